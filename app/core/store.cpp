@@ -1,0 +1,190 @@
+#include "core/store.h"
+
+#include <atomic>
+
+#include "core/crosshair.h"
+#include "core/repair.h"
+#include "os/files.h"
+
+namespace om {
+
+namespace {
+
+std::mutex gCfgMu;          // guards the four below
+Config gLive;               // the live document
+uint64_t gCfgVer = 0;       // grows on every change and every save
+std::shared_ptr<const Config> gSnap;  // the readers' copy
+uint64_t gSnapVer = UINT64_MAX;       // the version gSnap was made for
+
+std::mutex gSaveMu;  // one save at a time
+std::atomic<bool> gLoaded{true};
+std::mutex gNoticeMu;
+std::string gNotice;
+
+constexpr const char* kFolder = "TALMERIC Ombrel";
+constexpr const char* kLegacyFolder = "TALMERIC Overlay";
+constexpr const char* kFile = "settings.json";
+
+std::string baseDir() {
+  std::string base = os::envVar("APPDATA");
+  if (base.empty()) base = os::userConfigDir();
+  return base;
+}
+
+}  // namespace
+
+std::string dataDir() {
+  std::string base = baseDir();
+  std::string dir = os::joinPath(base, kFolder);
+  if (!os::isDir(dir)) {
+    std::string legacy = os::joinPath(base, kLegacyFolder);
+    if (os::isDir(legacy)) os::renamePath(legacy, dir);
+  }
+  os::makeDirs(dir, true);
+  return dir;
+}
+
+bool dirExists(const std::string& path) { return os::isDir(path); }
+
+std::mutex& cfgMutex() { return gCfgMu; }
+Config& liveConfigLocked() { return gLive; }
+uint64_t& cfgVerLocked() { return gCfgVer; }
+bool configLoaded() { return gLoaded.load(); }
+
+std::string takeLoadNotice() {
+  std::lock_guard<std::mutex> l(gNoticeMu);
+  return std::exchange(gNotice, {});
+}
+
+std::optional<std::string> configText(const Config& c) { return toJson(c, JsonStyle{2, true}); }
+
+void migrate(Config& c) {
+  const Config def = defaultConfig();
+  auto addKeys = [&](std::initializer_list<const char*> names) {
+    if (c.keys.empty()) return;  // an absent table stays absent
+    for (const char* n : names)
+      if (!c.keys.count(n)) c.keys[n] = def.keys.at(n);
+  };
+  if (c.v < 2) {
+    c.scope.ringW = def.scope.ringW;
+    c.scope.ringA = def.scope.ringA;
+    c.scope.feather = def.scope.feather;
+    c.scope.reticle = def.scope.reticle;
+    c.scope.retColor = def.scope.retColor;
+    c.scope.ease = def.scope.ease;
+    c.scope.sens = def.scope.sens;
+    c.hud = def.hud;
+    c.sound = def.sound;
+    addKeys({"panic", "keep"});
+  }
+  if (c.v < 3) {
+    c.scope.shadow = 0.45;
+    for (auto& [name, s] : c.scopeProfiles) s.shadow = 0.45;
+  }
+  if (c.v < 4) {
+    for (const auto& [exe, code] : c.profiles) {
+      GameCfg& g = c.games[exe];
+      g.xhair = code;
+      if (g.name.empty()) g.name = exe;
+    }
+    for (const auto& [exe, lens] : c.scopeProfiles) {
+      GameCfg& g = c.games[exe];
+      g.zoom = "own";
+      g.scope = lens;
+      if (g.name.empty()) g.name = exe;
+    }
+    for (const auto& exe : c.keepExes) {
+      std::string low = lowerAscii(exe);
+      GameCfg& g = c.games[low];
+      g.keep = true;
+      if (g.name.empty()) g.name = low;
+    }
+    c.profiles.clear();
+    c.scopeProfiles.clear();
+    c.keepExes.clear();
+    c.scopeOn = false;
+    c.hud.bg = 0.8;
+    c.display = def.display;
+    c.replay = def.replay;
+    c.deck = def.deck;
+    addKeys({"display", "clip", "deck"});
+  }
+  if (c.v < 5) {
+    for (const auto& p : def.display.profiles) {
+      bool have = false;
+      for (const auto& q : c.display.profiles) have = have || q.id == p.id;
+      if (!have) c.display.profiles.push_back(p);
+    }
+  }
+  for (const auto& [name, k] : def.keys)
+    if (!c.keys.empty() && !c.keys.count(name)) c.keys[name] = k;
+  c.v = kConfigVersion;
+}
+
+void loadConfig() {
+  Config c = defaultConfig();
+  std::string dir = dataDir();
+  std::string path = os::joinPath(dir, kFile);
+  std::string text;
+  bool exists = os::readFile(path, text);
+  if (exists) {
+    c.v = 0;
+    std::string why;
+    if (!fromJson(text, c, &why)) {
+      // Keep the user's file: the defaults replace it only in memory until it
+      // is safely aside.
+      c = defaultConfig();
+      std::string bad = path + ".bad";
+      if (os::writeFile(bad, text, true)) {
+        std::lock_guard<std::mutex> l(gNoticeMu);
+        gNotice = "Your settings file could not be read; it was kept as settings.json.bad and the defaults are in use.";
+      }
+    }
+  }
+  migrate(c);
+  c.voice.on = false;
+  gLoaded = false;
+  fixConfig(c);
+  gLoaded = true;
+  {
+    std::lock_guard<std::mutex> l(gCfgMu);
+    gLive = std::move(c);
+    gCfgVer++;
+  }
+  if (!exists) saveConfig();  // a first start leaves the defaults on disk
+}
+
+Snapshot snapshot() {
+  std::lock_guard<std::mutex> l(gCfgMu);
+  if (gSnapVer != gCfgVer || !gSnap) {
+    gSnap = std::make_shared<const Config>(gLive);
+    gSnapVer = gCfgVer;
+  }
+  return {gSnap, gCfgVer};
+}
+
+void update(const std::function<void(Config&)>& change) {
+  {
+    std::lock_guard<std::mutex> l(gCfgMu);
+    change(gLive);
+    fixConfig(gLive);
+    gCfgVer++;
+  }
+  saveConfig();
+}
+
+void saveConfig() {
+  std::lock_guard<std::mutex> save(gSaveMu);
+  std::optional<std::string> text;
+  {
+    std::lock_guard<std::mutex> l(gCfgMu);
+    text = configText(gLive);
+    gCfgVer++;
+  }
+  if (!text) return;
+  std::string path = os::joinPath(dataDir(), kFile);
+  std::string tmp = path + ".tmp";
+  if (os::writeFile(tmp, *text, true)) os::renamePath(tmp, path);
+}
+
+}  // namespace om

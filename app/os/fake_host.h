@@ -1,0 +1,34 @@
+// State of the host build's fake platform, shared by the *_host.cpp files.
+// Tests reach it through tests/fakeos.h.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace om::fakeos {
+
+struct Started {
+  std::string path;
+  std::vector<std::string> args;
+  bool hidden = false;
+};
+
+struct State {
+  std::mutex mu;
+  std::map<std::string, std::string> reg;  // "hive\\key\\name" -> value ("dword:" prefix for numbers)
+  std::vector<Started> started;
+  std::vector<std::string> opened;    // shellOpen targets (with args after a tab)
+  std::vector<std::string> messages;  // message box texts
+  std::set<std::string> failing;      // names of calls that fail on purpose
+  std::set<std::string> mutexes;      // named mutexes that exist
+  std::set<std::string> existingFiles;  // programs that "exist" for startProgram
+};
+
+State& state();
+// True (and the failure kept) when a test made this call fail.
+bool failing(const char* call);
+
+}  // namespace om::fakeos

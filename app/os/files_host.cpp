@@ -1,0 +1,90 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "os/fake_host.h"
+#include "os/files.h"
+
+namespace fs = std::filesystem;
+
+namespace om::os {
+
+std::string envVar(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string userConfigDir() {
+  std::string x = envVar("XDG_CONFIG_HOME");
+  if (!x.empty()) return x;
+  std::string h = envVar("HOME");
+  return h.empty() ? "/tmp" : h + "/.config";
+}
+
+char pathSep() { return '/'; }
+
+std::string joinPath(std::string_view a, std::string_view b) {
+  std::string r(a);
+  if (!r.empty() && r.back() != '/') r += '/';
+  r += b;
+  return r;
+}
+
+bool isDir(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool isFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool makeDirs(const std::string& path, bool ownerOnly) {
+  if (fakeos::failing("makeDirs")) return false;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) fs::create_directories(path, ec);
+  if (ownerOnly) ::chmod(path.c_str(), 0700);
+  return fs::is_directory(path, ec);
+}
+
+bool renamePath(const std::string& from, const std::string& to) {
+  if (fakeos::failing("renamePath")) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec || size > maxBytes) return false;
+  out.assign(size_t(size), '\0');
+  f.read(out.data(), std::streamsize(size));
+  return bool(f) || size == 0;
+}
+
+bool writeFile(const std::string& path, std::string_view data, bool ownerOnly) {
+  if (fakeos::failing("writeFile")) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  if (ownerOnly) ::fchmod(fileno(f), 0600);
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+std::string selfExePath() {
+  std::error_code ec;
+  auto p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+}  // namespace om::os

@@ -1,0 +1,123 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include "os/files.h"
+#include "os/procs_win.h"
+#include "os/wide_win.h"
+
+namespace om::os {
+
+using win::u16;
+using win::u8;
+
+std::string envVar(const char* name) {
+  std::wstring wname = u16(name);
+  DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring v(n, L'\0');
+  n = GetEnvironmentVariableW(wname.c_str(), v.data(), n);
+  v.resize(n);
+  return u8(v);
+}
+
+std::string userConfigDir() {
+  PWSTR p = nullptr;
+  std::string r;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &p))) r = u8(p);
+  if (p)
+    if (auto freeMem = WINPROC(CoTaskMemFree)) freeMem(p);
+  return r;
+}
+
+char pathSep() { return '\\'; }
+
+std::string joinPath(std::string_view a, std::string_view b) {
+  std::string r(a);
+  if (!r.empty() && r.back() != '\\' && r.back() != '/') r += '\\';
+  r += b;
+  return r;
+}
+
+bool isDir(const std::string& path) {
+  DWORD a = GetFileAttributesW(u16(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isFile(const std::string& path) {
+  DWORD a = GetFileAttributesW(u16(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool makeDirs(const std::string& path, bool) {
+  // Folders under the user's profile already carry owner-only rights.
+  if (path.empty()) return false;
+  if (isDir(path)) return true;
+  size_t cut = path.find_last_of("\\/");
+  if (cut != std::string::npos && cut > 0 && path[cut - 1] != ':') makeDirs(path.substr(0, cut), false);
+  return CreateDirectoryW(u16(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool renamePath(const std::string& from, const std::string& to) {
+  return MoveFileExW(u16(from).c_str(), u16(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool removeFile(const std::string& path) { return DeleteFileW(u16(path).c_str()); }
+
+bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+  auto open = WINPROC(CreateFileW);
+  auto read = WINPROC(ReadFile);
+  auto close = WINPROC(CloseHandle);
+  if (!open || !read || !close) return false;
+  HANDLE h = open(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(h, &size) && uint64_t(size.QuadPart) <= maxBytes;
+  if (ok) {
+    out.assign(size_t(size.QuadPart), '\0');
+    size_t got = 0;
+    while (ok && got < out.size()) {
+      DWORD n = 0;
+      DWORD want = DWORD(std::min<size_t>(out.size() - got, 1u << 30));
+      ok = read(h, out.data() + got, want, &n, nullptr) && n > 0;
+      got += n;
+    }
+  }
+  close(h);
+  return ok;
+}
+
+bool writeFile(const std::string& path, std::string_view data, bool) {
+  auto open = WINPROC(CreateFileW);
+  auto write = WINPROC(WriteFile);
+  auto close = WINPROC(CloseHandle);
+  if (!open || !write || !close) return false;
+  HANDLE h = open(u16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < data.size()) {
+    DWORD n = 0;
+    DWORD want = DWORD(std::min<size_t>(data.size() - done, 1u << 30));
+    ok = write(h, data.data() + done, want, &n, nullptr) && n == want;
+    done += n;
+  }
+  ok = FlushFileBuffers(h) && ok;
+  close(h);
+  return ok;
+}
+
+std::string selfExePath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) {
+      buf.resize(n);
+      return u8(buf);
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace om::os

@@ -1,0 +1,21 @@
+#include <cstdio>
+
+#include "os/fake_host.h"
+#include "os/shell.h"
+
+namespace om::os {
+
+bool shellOpen(const std::string& target, const std::string& args, const std::string& dir) {
+  if (fakeos::failing("shellOpen")) return false;
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  fakeos::state().opened.push_back(target + (args.empty() ? "" : "\t" + args) + (dir.empty() ? "" : "\t@" + dir));
+  return true;
+}
+
+void messageBox(const std::string& text, const std::string& title) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  fakeos::state().messages.push_back(text);
+}
+
+}  // namespace om::os

@@ -1,0 +1,26 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "os/procs_win.h"
+#include "os/shell.h"
+#include "os/wide_win.h"
+
+namespace om::os {
+
+using win::u16;
+
+bool shellOpen(const std::string& target, const std::string& args, const std::string& dir) {
+  auto exec = WINPROC(ShellExecuteW);
+  if (!exec) return false;
+  std::wstring t = u16(target), a = u16(args), d = u16(dir);
+  HINSTANCE r = exec(nullptr, L"open", t.c_str(), args.empty() ? nullptr : a.c_str(), dir.empty() ? nullptr : d.c_str(),
+                     SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+void messageBox(const std::string& text, const std::string& title) {
+  if (auto box = WINPROC(MessageBoxW))
+    box(nullptr, u16(text).c_str(), u16(title).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
+}  // namespace om::os

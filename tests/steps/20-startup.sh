@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# System test of start-up under Wine + Xvfb: first instance, second instance,
+# the one-shot switches and the settings file of a first start.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source tools/wine.sh
+ombrel_display
+ombrel_prefix
+EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
+DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
+fails=0
+check() { if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails+1)); fi; }
+stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
+
+stop_all
+rm -rf "$DATA"
+"$WINE" "$EXE" --tray >/dev/null 2>&1 &
+FIRST=$!
+for _ in $(seq 100); do [[ -f "$DATA/settings.json" ]] && break; sleep 0.2; done
+check "first start writes settings.json" '[[ -f "$DATA/settings.json" ]]'
+check "settings.json holds the defaults at version 5" 'grep -q "\"v\": 5," "$DATA/settings.json" && grep -q "\"name\": \"Classic Green\"" "$DATA/settings.json"'
+check "the first instance keeps running" 'kill -0 $FIRST 2>/dev/null'
+
+timeout 30 "$WINE" "$EXE" --tray >/dev/null 2>&1; rc=$?
+check "a second instance exits at once with status 0 (rc=$rc)" '[[ $rc == 0 ]]'
+timeout 30 "$WINE" "$EXE" --gamma >/dev/null 2>&1; rc=$?
+check "--gamma ends without waiting for the instance (rc=$rc)" '[[ $rc == 0 ]]'
+timeout 30 "$WINE" "$EXE" --eq --gamma >/dev/null 2>&1; rc=$?
+check "--eq ends without waiting for the instance (rc=$rc)" '[[ $rc == 0 ]]'
+check "the first instance still runs" 'kill -0 $FIRST 2>/dev/null'
+
+stop_all
+wait $FIRST 2>/dev/null
+echo "startup: $((7-fails)) passed, $fails failed"
+[[ $fails == 0 ]]
