@@ -1,8 +1,8 @@
+// Stand-in frame loop until the UI thread lands: waits for the quit signal.
 #include "core/ui.h"
 
-#include <chrono>
 #include <condition_variable>
-#include <mutex>
+#include <deque>
 
 namespace om {
 
@@ -10,9 +10,34 @@ namespace {
 std::mutex gMu;
 std::condition_variable gCv;
 bool gQuit = false;
-std::string gNotice;
-std::chrono::system_clock::time_point gHudStart;
+std::deque<std::string> gActions;
+std::deque<int> gTray;
 }  // namespace
+
+UiState& uiState() {
+  static UiState s;
+  return s;
+}
+
+void flash(const std::string& text, uint32_t col) {
+  UiState& s = uiState();
+  std::lock_guard<std::mutex> l(s.mu);
+  s.toast = {text, col, std::chrono::steady_clock::now()};
+}
+
+bool sendAction(const std::string& action) {
+  std::lock_guard<std::mutex> l(gMu);
+  if (gActions.size() >= 8) return false;
+  gActions.push_back(action);
+  return true;
+}
+
+bool sendTrayCmd(int cmd) {
+  std::lock_guard<std::mutex> l(gMu);
+  if (gTray.size() >= 8) return false;
+  gTray.push_back(cmd);
+  return true;
+}
 
 void ui() {
   std::unique_lock<std::mutex> l(gMu);
@@ -26,13 +51,15 @@ void closeQuitSignal() {
 }
 
 void setNotice(const std::string& text) {
-  std::lock_guard<std::mutex> l(gMu);
-  gNotice = text;
+  UiState& s = uiState();
+  std::lock_guard<std::mutex> l(s.mu);
+  s.notice = text;
 }
 
 void setHudStartNow() {
-  std::lock_guard<std::mutex> l(gMu);
-  gHudStart = std::chrono::system_clock::now();
+  UiState& s = uiState();
+  std::lock_guard<std::mutex> l(s.mu);
+  s.hudStart = std::chrono::system_clock::now();
 }
 
 }  // namespace om
