@@ -739,14 +739,18 @@
   });
 
   // Image fallbacks live here because the page allows no inline handlers.
-  doc.addEventListener('error', (e) => {
-    const im = e.target;
-    if (!im || im.tagName !== 'IMG' || !im.dataset.fb) return;
+  function imgFailed(im) {
     const fb = im.dataset.fb;
     if (fb === 'rm') im.remove();
     else if (fb === 'card' && im.parentElement) im.parentElement.classList.add('noimg');
     else if (fb === 'cv') { const c = im.closest('.cv'); if (c) c.classList.add('noimg'); }
+  }
+  doc.addEventListener('error', (e) => {
+    const im = e.target;
+    if (im && im.tagName === 'IMG' && im.dataset.fb) imgFailed(im);
   }, true);
+  // Pictures of the page itself may have failed before this script ran.
+  $$('img[data-fb]').forEach((im) => { if (im.complete && !im.naturalWidth) imgFailed(im); });
   doc.addEventListener('load', (e) => {
     const im = e.target;
     if (!im || im.tagName !== 'IMG' || im.dataset.fb !== 'cv' || !im.naturalHeight) return;
