@@ -1,0 +1,359 @@
+// Browser tests of the panel page against a running panel server, in
+// Debian's chromium driven by playwright-core. Starts the host build's
+// program with its own data folder, kills and restarts it for the offline
+// notices, and leaves screenshots of the main panes in SHOTS.
+//
+//   node run.js            (env: BUILD, SHOTS, PAGE_SERVER=standin to use the stand-in)
+'use strict';
+const { chromium } = require('playwright-core');
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const ROOT = path.resolve(__dirname, '../..');
+const BUILD = path.resolve(ROOT, process.env.BUILD || 'build');
+const SHOTS = path.resolve(ROOT, process.env.SHOTS || path.join(BUILD, 'page-shots'));
+const HOST_EXE = path.join(BUILD, 'host', 'ombrel_host');
+const MSG = require('../../web/panel.js');
+
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-page-'));
+const dataDir = path.join(tmp, 'appdata', 'TALMERIC Ombrel');
+let server = null, mode = '', panelURL = '';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function startServer() {
+  if (mode === 'host') {
+    server = spawn(HOST_EXE, ['--tray'], {
+      env: Object.assign({}, process.env, { APPDATA: path.join(tmp, 'appdata'), ASAN_OPTIONS: 'detect_leaks=0' }),
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    server.stderr.on('data', (d) => process.stderr.write('[server] ' + d));
+  } else {
+    const prev = panelURL ? new URL(panelURL) : null;
+    server = spawn(process.execPath, [path.join(__dirname, 'standin.js'), prev ? prev.port : '0', path.join(ROOT, 'web'),
+      path.join(BUILD, 'host', 'gen')], {
+      env: Object.assign({}, process.env, prev ? { PANEL_KEY: prev.searchParams.get('k') } : {}),
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    fs.mkdirSync(dataDir, { recursive: true });
+    server.stdout.on('data', (d) => fs.writeFileSync(path.join(dataDir, 'panel.url'), String(d).trim()));
+  }
+  const file = path.join(dataDir, 'panel.url');
+  for (let i = 0; i < 100; i++) {
+    await sleep(100);
+    let u = '';
+    try {
+      u = fs.readFileSync(file, 'utf8').trim();
+    } catch (e) { /* not yet */ }
+    if (u && (await reachable(u))) return u;
+  }
+  throw new Error('the panel server did not come up');
+}
+async function reachable(u) {
+  try {
+    const r = await fetch(u);
+    return r.ok;
+  } catch (e) {
+    return false;
+  }
+}
+function stopServer() {
+  if (!server) return Promise.resolve();
+  const s = server;
+  server = null;
+  return new Promise((r) => {
+    s.once('exit', r);
+    s.kill('SIGKILL');
+  });
+}
+
+let passed = 0, failed = 0;
+async function check(name, fn) {
+  try {
+    await fn();
+    passed++;
+    console.log('ok   ' + name);
+  } catch (e) {
+    failed++;
+    console.log('FAIL ' + name + '\n     ' + String(e && e.message ? e.message : e).split('\n').join('\n     '));
+  }
+}
+function assert(cond, msg) {
+  if (!cond) throw new Error(msg);
+}
+async function until(fn, ms, what) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(100);
+  }
+}
+
+// Files the page asks for that no part of this build provides yet.
+function notBuilt(url) {
+  const p = new URL(url).pathname;
+  if (!p.startsWith('/web/')) return false;
+  const rel = p.slice(5);
+  return !fs.existsSync(path.join(ROOT, 'web', rel)) && !fs.existsSync(path.join(BUILD, 'host', 'gen', 'web', rel));
+}
+
+(async function main() {
+  mode = process.env.PAGE_SERVER === 'standin' ? 'standin' : 'host';
+  if (mode === 'host' && !fs.existsSync(HOST_EXE)) throw new Error('no host build at ' + HOST_EXE);
+  try {
+    panelURL = await startServer();
+  } catch (e) {
+    if (mode !== 'host' || process.env.PAGE_SERVER === 'host') throw e;
+    console.log('note: the host build does not serve the panel; using the stand-in server');
+    await stopServer();
+    mode = 'standin';
+    panelURL = await startServer();
+  }
+  console.log('server: ' + mode + ' ' + panelURL.replace(/k=.*/, 'k=…'));
+  fs.mkdirSync(SHOTS, { recursive: true });
+
+  // A new, empty profile folder for every run.
+  const browser = await chromium.launchPersistentContext(path.join(tmp, 'profile'), {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1280, height: 860 },
+    acceptDownloads: true,
+  });
+  const page = browser.pages()[0] || (await browser.newPage());
+  const errors = [], missing = new Set();
+  page.on('console', (m) => {
+    if (m.type() !== 'error') return;
+    const u = m.location() && m.location().url;
+    if (/Failed to load resource/.test(m.text()) && u && notBuilt(u)) missing.add(new URL(u).pathname);
+    else errors.push(m.text() + (u ? ' (' + u + ')' : ''));
+  });
+  page.on('pageerror', (e) => errors.push('page error: ' + e.message));
+  const posts = [];
+  page.on('request', (r) => {
+    if (r.method() === 'POST') posts.push({ url: new URL(r.url()).pathname + new URL(r.url()).search, at: Date.now(), body: r.postData() });
+  });
+  const toastText = () => page.evaluate(() => { const t = document.querySelector('#toast'); return t && !t.hidden ? t.textContent : ''; });
+  const noticeText = () => page.evaluate(() => { const n = document.querySelector('#notice'); return n && !n.hidden ? n.textContent : ''; });
+  const loaded = () => page.waitForFunction(() => window.Ombrel && window.Ombrel.C && document.querySelector('#set-keys .kbtn'));
+
+  try {
+    await check('the page loads with no console error', async () => {
+      await page.goto(panelURL);
+      await loaded();
+      await page.waitForTimeout(2500);
+      assert(await page.evaluate(() => document.title) === 'TALMERIC Ombrel', 'title');
+      assert(errors.length === 0, errors.join('\n'));
+      if (missing.size) console.log('     (not in this build yet: ' + Array.from(missing).join(', ') + ')');
+    });
+
+    await check('each tab opens, is marked and remembered', async () => {
+      const tabs = await page.$$eval('.tb[data-tab]', (bs) => bs.map((b) => b.dataset.tab));
+      assert(tabs.length === 18, 'menu has ' + tabs.length + ' tabs');
+      for (const t of tabs) {
+        await page.click('.tb[data-tab="' + t + '"]');
+        const st = await page.evaluate(() => ({
+          panes: Array.from(document.querySelectorAll('section[data-pane].on')).map((s) => s.dataset.pane),
+          btn: document.querySelector('.tb.on').dataset.tab, tab: window.Ombrel.tab, stored: localStorage.getItem('qtab'),
+          visible: document.querySelector('section.on').getBoundingClientRect().height > 0,
+        }));
+        assert(st.panes.length === 1 && st.panes[0] === t && st.btn === t && st.tab === t && st.stored === t && st.visible,
+          t + ': ' + JSON.stringify(st));
+      }
+      assert(errors.length === 0, errors.join('\n'));
+    });
+
+    await check('a changed setting is saved once, 250 ms after the last change, and survives a reload', async () => {
+      await page.click('.tb[data-tab="set"]');
+      const before = await page.isChecked('#o-autoupd');
+      await page.waitForTimeout(400);
+      posts.length = 0;
+      // Three changes 100 ms apart, timed inside the page.
+      const [t0, t1] = await page.evaluate(async () => {
+        const c = document.querySelector('#o-autoupd');
+        const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+        const t0 = Date.now();
+        c.click();
+        await wait(100);
+        c.click();
+        await wait(100);
+        const t1 = Date.now();
+        c.click();
+        return [t0, t1];
+      });
+      await page.waitForTimeout(1200);
+      const saves = posts.filter((p) => p.url === '/api/config');
+      assert(saves.length === 1, saves.length + ' saves for three quick changes: ' + JSON.stringify(saves.map((p) => p.at - t0)) + ' last click at ' + (t1 - t0));
+      assert(saves[0].at - t1 >= 240, 'saved ' + (saves[0].at - t1) + ' ms after the last change');
+      assert(saves[0].at - t0 < 1200, 'saved late');
+      assert(JSON.parse(saves[0].body).autoUpdate === !before, 'the post carries the change');
+      await page.waitForTimeout(2200);
+      await page.reload();
+      await loaded();
+      await page.click('.tb[data-tab="set"]');
+      assert(await page.isChecked('#o-autoupd') === !before, 'the change did not survive a reload');
+      const fromServer = await (await fetch(panelURL.replace(/\/\?k=.*/, '/api/state?k=') + new URL(panelURL).searchParams.get('k'),
+        { headers: { 'X-Key': new URL(panelURL).searchParams.get('k') } })).json();
+      assert(fromServer.cfg && fromServer.cfg.autoUpdate === !before, 'the server holds the change');
+    });
+
+    await check('recording keys: a modifier alone waits, Ctrl+Shift+K, Escape clears, middle click', async () => {
+      const b = '#set-keys .kbtn[data-key="vnext"]';
+      await page.click(b);
+      assert(await page.textContent(b) === 'Press keys…', 'recording label');
+      await page.keyboard.down('Control');
+      await page.waitForTimeout(50);
+      assert(await page.textContent(b) === 'Press keys…', 'Ctrl alone ended recording');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('KeyK');
+      await page.keyboard.up('Shift');
+      await page.keyboard.up('Control');
+      assert(await page.textContent(b) === 'Ctrl + Shift + K', 'got ' + (await page.textContent(b)));
+      const k = await page.evaluate(() => window.Ombrel.C.keys.vnext);
+      assert(k.vk === 75 && k.ctrl && k.shift && !k.alt && k.label === '', JSON.stringify(k));
+      await page.click(b);
+      await page.keyboard.press('Escape');
+      assert(await page.textContent(b) === 'Not set', 'Escape did not clear');
+      await page.click(b);
+      await page.mouse.move(90, 24);
+      await page.mouse.down({ button: 'middle' });
+      await page.mouse.up({ button: 'middle' });
+      assert(await page.textContent(b) === 'Middle click', 'middle click gave ' + (await page.textContent(b)));
+    });
+
+    await check('export holds neither the token nor the user name', async () => {
+      await page.evaluate(() => { window.Ombrel.C.tokenEnc = 'secret-token'; window.Ombrel.C.username = 'someone'; });
+      const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#o-exp')]);
+      assert(dl.suggestedFilename() === 'ombrel-settings.json', dl.suggestedFilename());
+      const text = fs.readFileSync(await dl.path(), 'utf8');
+      const j = JSON.parse(text);
+      assert(!('tokenEnc' in j) && !('username' in j) && !text.includes('secret-token'), 'the export leaks the account');
+      assert(Array.isArray(j.list) && text.startsWith('{\n "'), 'indented by one space');
+      assert(await toastText() === 'Saved ombrel-settings.json (your Downloads).', 'toast');
+      await page.evaluate(() => { window.Ombrel.C.tokenEnc = ''; window.Ombrel.C.username = ''; });
+    });
+
+    await check('an import over 30,000,000 bytes is refused unread; a good file loads', async () => {
+      const big = path.join(tmp, 'big.json');
+      fs.writeFileSync(big, '');
+      fs.truncateSync(big, 30000001);
+      posts.length = 0;
+      await page.setInputFiles('#o-impf', big);
+      await until(async () => (await toastText()) === MSG.MSG_BADFILE, 3000, 'the refusal toast');
+      assert(!posts.some((p) => p.url === '/api/config'), 'a refused file was posted: ' + JSON.stringify(posts.map((p) => [p.url, p.body.slice(0, 80)])));
+      for (const [name, text] of [['list.json', '[1,2]'], ['nolist.json', '{"show":true}'], ['bad.json', '{']]) {
+        await page.evaluate(() => { document.querySelector('#toast').hidden = true; });
+        await page.setInputFiles('#o-impf', { name, mimeType: 'application/json', buffer: Buffer.from(text) });
+        await until(async () => (await toastText()) === MSG.MSG_BADFILE, 3000, 'the refusal of ' + name);
+      }
+      const cur = await page.evaluate(() => window.Ombrel.C);
+      const good = Object.assign({}, cur, { scopeOn: !cur.scopeOn });
+      await page.setInputFiles('#o-impf', { name: 'ok.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(good)) });
+      await until(async () => (await toastText()) === 'Settings loaded.', 3000, 'Settings loaded.');
+      assert(await page.evaluate(() => window.Ombrel.C.scopeOn) === good.scopeOn, 'the loaded file is in effect');
+    });
+
+    await check('theme: Terminal preset, back to defaults, a picture over 15 MB is refused', async () => {
+      await page.click('#theme-b .presets .chip:nth-child(8)');
+      let st = await page.evaluate(() => ({ f: getComputedStyle(document.documentElement).getPropertyValue('--f').trim(),
+        card: document.body.dataset.thcard, bg: document.body.dataset.thbg, rad: getComputedStyle(document.documentElement).getPropertyValue('--rad').trim() }));
+      assert(st.f.startsWith('ui-monospace') && st.card === 'outline' && st.bg === 'grid' && st.rad === '0px', JSON.stringify(st));
+      await page.click('#theme-b .presets .chip:nth-child(2)');
+      st = await page.evaluate(() => ({ th: JSON.parse(localStorage.getItem('qtheme')), layer: !document.getElementById('thbg').hidden,
+        dim: document.getElementById('thbg').style.getPropertyValue('--dim'), bg: document.documentElement.style.getPropertyValue('--bg') }));
+      assert(st.th.acc === '#7fd4ff' && st.th.card === 'glass' && st.layer && st.dim === '0.69' && st.bg === 'rgb(6, 10, 16)', JSON.stringify(st));
+      const big = path.join(tmp, 'big.jpg');
+      fs.writeFileSync(big, '');
+      fs.truncateSync(big, 20000000);
+      await page.setInputFiles('#theme-b input[type=file]', big);
+      await until(async () => (await toastText()) === 'That picture is too big (15 MB at most).', 3000, 'the picture refusal');
+      await page.click('#theme-b input[data-th=calm]');
+      await page.click('.tb[data-tab="support"]');
+      const anim = await page.evaluate(() => getComputedStyle(document.querySelector('section.on')).animationName);
+      assert(anim === 'none', 'with less motion the pane still animates: ' + anim);
+      await page.click('.tb[data-tab="set"]');
+      await page.click('#theme-b input[data-th=calm]');
+    });
+
+    await check('the sound meter runs on its tab and stops when the tab is left', async () => {
+      let meters = 0;
+      const count = (r) => { if (r.url().includes('/api/meter')) meters++; };
+      page.on('request', count);
+      await page.click('.tb[data-tab="sound"]');
+      await page.waitForTimeout(800);
+      assert(meters >= 3, 'only ' + meters + ' meter samples in 0.8 s');
+      await page.click('.tb[data-tab="home"]');
+      await page.waitForTimeout(150);
+      const at = meters;
+      await page.waitForTimeout(600);
+      page.off('request', count);
+      assert(meters === at, (meters - at) + ' samples after leaving the tab');
+    });
+
+    await check('screenshots of the home, settings and support panes', async () => {
+      await page.click('.tb[data-tab="home"]');
+      await page.waitForTimeout(1500);
+      await page.screenshot({ path: path.join(SHOTS, 'home.png') });
+      await page.evaluate(() => document.querySelector('#home-cards').scrollIntoView());
+      await page.waitForTimeout(1200);
+      await page.screenshot({ path: path.join(SHOTS, 'home-cards.png') });
+      await page.setViewportSize({ width: 1280, height: 1500 });
+      await page.click('.tb[data-tab="set"]');
+      await page.waitForTimeout(800);
+      await page.screenshot({ path: path.join(SHOTS, 'settings.png') });
+      await page.setViewportSize({ width: 1280, height: 860 });
+      await page.click('.tb[data-tab="support"]');
+      await page.waitForTimeout(600);
+      await page.screenshot({ path: path.join(SHOTS, 'support.png') });
+      for (const f of ['home.png', 'settings.png', 'support.png']) assert(fs.statSync(path.join(SHOTS, f)).size > 10000, f);
+    });
+
+    await check('a stored tab that no longer exists opens home; "&deck=1" opens the deck window', async () => {
+      await page.evaluate(() => localStorage.setItem('qtab', 'gone'));
+      await page.reload();
+      await loaded();
+      assert(await page.evaluate(() => window.Ombrel.tab) === 'home', 'not home');
+      await page.goto(panelURL + '&deck=1');
+      await loaded();
+      const st = await page.evaluate(() => ({ tab: window.Ombrel.tab, win: document.body.classList.contains('deckwin') }));
+      assert(st.tab === 'deck' && st.win, JSON.stringify(st));
+      await page.goto(panelURL);
+      await loaded();
+    });
+
+    await check('server gone: "restarting" on the third failed request, cleared when it is back', async () => {
+      await page.waitForTimeout(500);
+      await stopServer();
+      const t0 = Date.now();
+      await until(async () => (await noticeText()) === MSG.MSG_RESTARTING, 12000, 'the restarting notice');
+      console.log('     (notice after ' + (Date.now() - t0) + ' ms)');
+      panelURL = await startServer();
+      await until(async () => (await noticeText()) === '', 10000, 'the notice to clear');
+    });
+
+    await check('server gone over 20 s: the final notice, kept after the server returns', async () => {
+      await stopServer();
+      await until(async () => (await noticeText()) === MSG.MSG_RESTARTED, 32000, 'the final notice');
+      panelURL = await startServer();
+      await page.waitForTimeout(4000);
+      assert(await noticeText() === MSG.MSG_RESTARTED, 'the final notice went away');
+      assert(errors.filter((e) => !/Failed to load resource|ERR_CONNECTION_REFUSED/.test(e)).length === 0, errors.join('\n'));
+    });
+  } finally {
+    await browser.close().catch(() => {});
+    await stopServer();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+  console.log('screenshots: ' + SHOTS);
+  console.log('page: ' + passed + ' passed, ' + failed + ' failed');
+  process.exit(failed ? 1 : 0);
+})().catch(async (e) => {
+  console.log('FAIL ' + (e && e.stack ? e.stack : e));
+  await stopServer();
+  console.log('page: ' + passed + ' passed, ' + (failed + 1) + ' failed');
+  process.exit(1);
+});
