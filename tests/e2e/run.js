@@ -257,6 +257,46 @@ function notBuilt(url) {
       assert(await page.evaluate(() => window.Ombrel.C.scopeOn) === good.scopeOn, 'the loaded file is in effect');
     });
 
+    await check('an edit made while a save is on its way is kept and saved', async () => {
+      await page.click('.tb[data-tab="set"]');
+      await page.waitForTimeout(2200);
+      // Hold the first save's reply back so the next edit happens while it travels.
+      let held = 0;
+      await page.route('**/api/config', async (route) => {
+        if (held++ === 0) await sleep(700);
+        await route.continue();
+      });
+      posts.length = 0;
+      const want = await page.evaluate(async () => {
+        const O = window.Ombrel, wait = (ms) => new Promise((r) => setTimeout(r, ms));
+        O.C.micSign = !O.C.micSign;
+        O.save(true);
+        await wait(200);
+        O.C.bright = O.C.bright >= 2 ? 1.5 : 2.2;
+        O.save();
+        return { micSign: O.C.micSign, bright: O.C.bright };
+      });
+      await page.waitForTimeout(1500);
+      await page.unroute('**/api/config');
+      const got = await page.evaluate(() => ({ micSign: window.Ombrel.C.micSign, bright: window.Ombrel.C.bright }));
+      assert(got.micSign === want.micSign && got.bright === want.bright, 'page copy ' + JSON.stringify(got) + ' wanted ' + JSON.stringify(want));
+      const saves = posts.filter((p) => p.url === '/api/config').map((p) => JSON.parse(p.body));
+      assert(saves.length === 2 && saves[1].bright === want.bright && saves[1].micSign === want.micSign, 'the second save lost the edit');
+    });
+
+    await check('names from outside reach the page as text', async () => {
+      await page.evaluate(() => {
+        const O = window.Ombrel;
+        O.C.username = '<img id=pwn1 src=x>';
+        O.goTab('support');
+        O.toast('<img id=pwn2 src=x>');
+      });
+      const st = await page.evaluate(() => ({ n: document.querySelectorAll('#pwn1, #pwn2').length,
+        acct: document.querySelector('#acct b').textContent, toast: document.querySelector('#toast').textContent }));
+      assert(st.n === 0 && st.acct === '@<img id=pwn1 src=x>' && st.toast === '<img id=pwn2 src=x>', JSON.stringify(st));
+      await page.evaluate(() => { window.Ombrel.C.username = ''; window.Ombrel.goTab('set'); });
+    });
+
     await check('theme: Terminal preset, back to defaults, a picture over 15 MB is refused', async () => {
       await page.click('#theme-b .presets .chip:nth-child(8)');
       let st = await page.evaluate(() => ({ f: getComputedStyle(document.documentElement).getPropertyValue('--f').trim(),
@@ -301,7 +341,7 @@ function notBuilt(url) {
       await page.evaluate(() => document.querySelector('#home-cards').scrollIntoView());
       await page.waitForTimeout(1200);
       await page.screenshot({ path: path.join(SHOTS, 'home-cards.png') });
-      await page.setViewportSize({ width: 1280, height: 1500 });
+      await page.setViewportSize({ width: 1280, height: 1720 });
       await page.click('.tb[data-tab="set"]');
       await page.waitForTimeout(800);
       await page.screenshot({ path: path.join(SHOTS, 'settings.png') });
