@@ -297,7 +297,7 @@ function notBuilt(url) {
       await page.evaluate(() => { window.Ombrel.C.username = ''; window.Ombrel.goTab('set'); });
     });
 
-    await check('theme: Terminal preset, back to defaults, a picture over 15 MB is refused', async () => {
+    await check('theme: Terminal preset, back to defaults, pictures over 15 MB refused, 4000 x 3000 kept at 1600 x 1200, less motion', async () => {
       await page.click('#theme-b .presets .chip:nth-child(8)');
       let st = await page.evaluate(() => ({ f: getComputedStyle(document.documentElement).getPropertyValue('--f').trim(),
         card: document.body.dataset.thcard, bg: document.body.dataset.thbg, rad: getComputedStyle(document.documentElement).getPropertyValue('--rad').trim() }));
@@ -311,6 +311,28 @@ function notBuilt(url) {
       fs.truncateSync(big, 20000000);
       await page.setInputFiles('#theme-b input[type=file]', big);
       await until(async () => (await toastText()) === 'That picture is too big (15 MB at most).', 3000, 'the picture refusal');
+      const size = await page.evaluate(async () => {
+        const cv = document.createElement('canvas');
+        cv.width = 4000;
+        cv.height = 3000;
+        const g = cv.getContext('2d');
+        g.fillStyle = '#3070a0';
+        g.fillRect(0, 0, 4000, 3000);
+        const blob = await new Promise((r) => cv.toBlob(r, 'image/png'));
+        const dt = new DataTransfer();
+        dt.items.add(new File([blob], 'wall.png', { type: 'image/png' }));
+        const input = document.querySelector('#theme-b input[type=file]');
+        input.files = dt.files;
+        input.dispatchEvent(new Event('change'));
+        for (let i = 0; i < 50 && !localStorage.getItem('qthemeimg'); i++) await new Promise((r) => setTimeout(r, 100));
+        const im = new Image();
+        im.src = localStorage.getItem('qthemeimg') || '';
+        await im.decode();
+        return [im.naturalWidth, im.naturalHeight, im.src.slice(0, 23), document.querySelector('[data-th=back]').hidden];
+      });
+      assert(size[0] === 1600 && size[1] === 1200 && size[2] === 'data:image/jpeg;base64,' && !size[3], 'stored ' + JSON.stringify(size));
+      await page.click('[data-th=back]');
+      assert(await page.evaluate(() => localStorage.getItem('qthemeimg')) === null, 'own photo kept after "Back to the game photo"');
       await page.click('#theme-b input[data-th=calm]');
       await page.click('.tb[data-tab="support"]');
       const anim = await page.evaluate(() => getComputedStyle(document.querySelector('section.on')).animationName);
