@@ -17,7 +17,8 @@ rm -f /tmp/ombrel-node-tests.$$
 if [[ ! -d tests/e2e/node_modules ]]; then
   (cd tests/e2e && npm ci --silent --no-audit --no-fund) || { echo "page: 0 passed, 1 failed"; exit 1; }
 fi
-out=$(cd tests/e2e && BUILD="$(realpath "$B")" timeout 170 node run.js 2>&1)
+BABS=$(realpath "$B")
+out=$(cd tests/e2e && BUILD="$BABS" timeout 170 node run.js 2>&1)
 rc=$?
 echo "$out" | grep -v '^page: '
 line=$(echo "$out" | grep '^page: ' | tail -1)
