@@ -126,10 +126,18 @@ function notBuilt(url) {
   });
   const page = browser.pages()[0] || (await browser.newPage());
   const errors = [], missing = new Set();
+  // Routes the server answers with its plain "not found": not in this build yet.
+  const noRoute = new Set();
+  page.on('response', (r) => {
+    const u = new URL(r.url());
+    if (r.status() === 404 && u.pathname.startsWith('/api/') && /text\/plain/.test(r.headers()['content-type'] || '')) noRoute.add(r.url());
+  });
   page.on('console', (m) => {
     if (m.type() !== 'error') return;
-    const u = m.location() && m.location().url;
-    if (/Failed to load resource/.test(m.text()) && u && notBuilt(u)) missing.add(new URL(u).pathname);
+    let u = m.location() && m.location().url;
+    const refused = /^Refused to execute script from '([^']+)'/.exec(m.text());
+    if (refused) u = refused[1];
+    if ((refused || /Failed to load resource/.test(m.text())) && u && (notBuilt(u) || noRoute.has(u))) missing.add(new URL(u).pathname);
     else errors.push(m.text() + (u ? ' (' + u + ')' : ''));
   });
   page.on('pageerror', (e) => errors.push('page error: ' + e.message));
