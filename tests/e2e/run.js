@@ -3,7 +3,8 @@
 // program with its own data folder, kills and restarts it for the offline
 // notices, and leaves screenshots of the main panes in SHOTS.
 //
-//   node run.js            (env: BUILD, SHOTS, PAGE_SERVER=standin to use the stand-in)
+//   node run.js   (env: BUILD, SHOTS; PAGE_SERVER=standin runs the page against
+//                  standin.js instead, for page work without a build)
 'use strict';
 const { chromium } = require('playwright-core');
 const { spawn } = require('child_process');
@@ -103,15 +104,7 @@ function notBuilt(url) {
 (async function main() {
   mode = process.env.PAGE_SERVER === 'standin' ? 'standin' : 'host';
   if (mode === 'host' && !fs.existsSync(HOST_EXE)) throw new Error('no host build at ' + HOST_EXE);
-  try {
-    panelURL = await startServer();
-  } catch (e) {
-    if (mode !== 'host' || process.env.PAGE_SERVER === 'host') throw e;
-    console.log('note: the host build does not serve the panel; using the stand-in server');
-    await stopServer();
-    mode = 'standin';
-    panelURL = await startServer();
-  }
+  panelURL = await startServer();
   console.log('server: ' + mode + ' ' + panelURL.replace(/k=.*/, 'k=…'));
   fs.mkdirSync(SHOTS, { recursive: true });
 
