@@ -641,8 +641,8 @@
       if (!C.username) return toast('Link your account first (bottom left).');
       if (!confirm('Replace your settings here with the backup on your account?')) return;
       try {
-        // Replacing the settings is a change, so it goes as a keyed POST.
-        await api('/api/backup?apply=1', {});
+        // Every request carries the key header, which the server asks of a restore.
+        await api('/api/backup?apply=1');
       } catch (e) {
         return toast(e.message);
       }
