@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -33,6 +34,7 @@ namespace bh = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 constexpr auto kHeaderTime = std::chrono::seconds(10);
+constexpr auto kDrainTime = std::chrono::milliseconds(500);
 constexpr size_t kHeaderLimit = 64 * 1024;
 constexpr size_t kReadChunk = 256 * 1024;
 
@@ -76,6 +78,7 @@ void writeReply(beast::tcp_stream& stream, unsigned version, bool keepAlive, con
 void session(std::shared_ptr<asio::io_context> ioc, tcp::socket sock) {
   beast::tcp_stream stream(std::move(sock));
   beast::flat_buffer buf;
+  bool unread = false;
   for (;;) {
     bh::request_parser<bh::buffer_body> p;
     p.header_limit(kHeaderLimit);
@@ -113,10 +116,27 @@ void session(std::shared_ptr<asio::io_context> ioc, tcp::socket sock) {
     http::Reply rep = http::serve(req);
     bool keep = keepAlive && whole && !rep.close;
     writeReply(stream, version, keep, rep, ec);
-    if (ec || !keep) break;
+    if (ec) break;
+    if (!keep) {
+      unread = !whole;
+      break;
+    }
   }
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  // Closing with unread bytes would reset the connection and could destroy
+  // the reply in flight: take what the client still sends for a moment first.
+  if (unread) {
+    std::vector<char> sink(64 * 1024);
+    auto until = std::chrono::steady_clock::now() + kDrainTime;
+    std::function<void(beast::error_code, size_t)> more = [&](beast::error_code e, size_t) {
+      if (e || std::chrono::steady_clock::now() > until) return;
+      stream.async_read_some(asio::buffer(sink), more);
+    };
+    stream.expires_after(kDrainTime);
+    stream.async_read_some(asio::buffer(sink), more);
+    ioc->run();
+  }
   stream.socket().close(ignored);
 }
 
