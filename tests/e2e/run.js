@@ -101,6 +101,18 @@ function notBuilt(url) {
   return !fs.existsSync(path.join(ROOT, 'web', rel)) && !fs.existsSync(path.join(BUILD, 'host', 'gen', 'web', rel));
 }
 
+// Width and height from a JPEG's first start-of-frame segment.
+function jpegSize(b) {
+  if (b.length < 4 || b[0] !== 0xff || b[1] !== 0xd8) return null;
+  for (let i = 2; i + 9 < b.length;) {
+    if (b[i] !== 0xff) return null;
+    const m = b[i + 1], len = b.readUInt16BE(i + 2);
+    if (m >= 0xc0 && m <= 0xcf && m !== 0xc4 && m !== 0xc8 && m !== 0xcc) return [b.readUInt16BE(i + 7), b.readUInt16BE(i + 5)];
+    i += 2 + len;
+  }
+  return null;
+}
+
 (async function main() {
   mode = process.env.PAGE_SERVER === 'standin' ? 'standin' : 'host';
   if (mode === 'host' && !fs.existsSync(HOST_EXE)) throw new Error('no host build at ' + HOST_EXE);
@@ -150,6 +162,23 @@ function notBuilt(url) {
       assert(await page.evaluate(() => document.title) === 'TALMERIC Ombrel', 'title');
       assert(errors.length === 0, errors.join('\n'));
       if (missing.size) console.log('     (not in this build yet: ' + Array.from(missing).join(', ') + ')');
+    });
+
+    await check('the 23 scene photos and their small twins are served at 1920 x 1080 and 480 x 270', async () => {
+      const SC = require('../../web/scenes.js');
+      const key = new URL(panelURL).searchParams.get('k');
+      const bad = [];
+      for (const [k] of SC.LIST.concat(SC.DRIVE)) {
+        for (const [file, w, h] of [[k + '.jpg', 1920, 1080], [k + '-s.jpg', 480, 270]]) {
+          const r = await fetch(new URL('/web/scenes/' + file, panelURL), { headers: { 'X-Key': key, Cookie: 'tmx=' + key } });
+          const b = Buffer.from(await r.arrayBuffer());
+          const size = jpegSize(b);
+          if (r.status !== 200 || r.headers.get('content-type') !== 'image/jpeg' || !size || size[0] !== w || size[1] !== h) {
+            bad.push(file + ' ' + r.status + ' ' + JSON.stringify(size));
+          }
+        }
+      }
+      assert(bad.length === 0, bad.join(', '));
     });
 
     await check('each tab opens, is marked and remembered', async () => {
