@@ -16,3 +16,11 @@ add_custom_command(
     ${CMAKE_SOURCE_DIR}/app/core/services.h
   COMMENT "Drawing the program icon")
 add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)
+
+# The system tests' window inspector (Windows build only).
+if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_inspect ${CMAKE_SOURCE_DIR}/tests/win/inspect.cpp)
+  target_compile_definitions(ombrel_inspect PRIVATE UNICODE _UNICODE)
+  target_link_options(ombrel_inspect PRIVATE -municode -static)
+  target_link_libraries(ombrel_inspect PRIVATE user32 shell32)
+endif()
