@@ -4,6 +4,7 @@
 #include "core/frame_hooks.h"
 #include "core/repair.h"
 #include "core/services.h"
+#include "overlay/panel.h"
 
 namespace om {
 
@@ -15,7 +16,11 @@ void updater() {}
 void checkUpdate(bool) {}
 
 // screen overlays and display
-XBitmap renderX(const XCfg&, double, double) { return {}; }
+bool lensShown() { return false; }
+HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return {}; }
+HudPanel hudKeys(const Config&) { return {}; }
+HudPanel hudNotes(const Config&) { return {}; }
+uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
 void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
@@ -32,6 +37,10 @@ void playTracker() {}
 void savePlay() {}
 void scanClips(bool) {}
 void setTimer(bool) {}
+void saveClip() {}
+void afterClip() {}
+void replayEnsure() {}
+KeepToggle toggleKeep() { return {}; }
 void discordTick(const std::string&, const std::string&, const Config&) {}
 
 // voice and sound (the voice section's repair lands with the voice format)
@@ -41,21 +50,26 @@ void fixVoice(VoiceCfg& v) {
 }
 std::string eqDir() { return ""; }
 bool eqWrite(const std::string&, const std::vector<double>&) { return false; }
+void sfxListen(const std::string&) {}
+std::string sfxSrc() { return ""; }
+SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
+void sfxPlay(const std::string&, bool) {}
+void voiceTick(const Config&) {}
 
 // deck
 void hwDeckLoop() {}
+void toggleDeck() {}
 
 // application core
 void startAudioSvc() {}
+AudioLevels levels() { return {}; }
+void toggleMic() {}
 
 // the UI frame's steps (frame_hooks.h)
 void gameContextStep(Frame&) {}
 void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
-void actionsAndHotkeys(Frame&, const std::optional<std::string>&) {}
 void lensStateStep(Frame&) {}
-void composeOverlays(Frame&) {}
-void frameEnd(Frame&) {}
 void lensRestoreMouseSpeed() {}
 
 }  // namespace om

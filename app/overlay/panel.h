@@ -26,6 +26,13 @@ struct OvItem {
   int Radius = 0;
 };
 
+// A HUD panel's content: size, a key describing everything drawn, the items.
+struct HudPanel {
+  int w = 0, h = 0;
+  std::string key;
+  std::vector<OvItem> items;
+};
+
 // A w x h bitmap of premultiplied B G R A bytes, rows from the top.
 struct PanelBitmap {
   int w = 0, h = 0;
