@@ -48,7 +48,7 @@ check "the tray icon comes back when the taskbar is re-created" '[[ $(inspect ta
 check "no start-with-Windows value while startup is off" '[[ -z $(runval) ]]'
 quit
 check "quitting from the tray ends with status 0 (rc=$RC)" '[[ $RC == 0 ]]'
-check "quitting removes the tray window and its icon" \
+check "quitting leaves no tray window or icon behind" \
   '[[ $(inspect icon) == "no tray window" && $(inspect icon "$HWND") != "icon 1 "* ]]'
 
 sed -i 's/"startup": false/"startup": true/' "$DATA/settings.json"
