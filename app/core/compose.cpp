@@ -188,6 +188,12 @@ Composer& composer() {
   return c;
 }
 
+void resetComposition() {
+  os::freeDIB(composer().bmp);
+  composer() = Composer{};
+  hotkeyMemory() = Hotkeys{};
+}
+
 const GameCfg* gameInFront(const Config& c) {
   std::string exe;
   {

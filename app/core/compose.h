@@ -28,6 +28,8 @@ struct Composer {
   bool ready = false;
 };
 Composer& composer();
+// Starts the composition and the hotkeys' press memory afresh (a new UI loop).
+void resetComposition();
 
 // The game in front: its games entry when the program the game-context step
 // published has one that is not off; null otherwise.
