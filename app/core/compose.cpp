@@ -19,8 +19,8 @@ constexpr auto kToastFor = std::chrono::milliseconds(1800);
 
 // Panels reach their windows through a bitmap kept per window, resized when
 // the panel's size changes.
-std::map<os::Window, os::Dib>& panelDibs() {
-  static std::map<os::Window, os::Dib> m;
+std::map<os::Window, OwnedDib>& panelDibs() {
+  static std::map<os::Window, OwnedDib> m;
   return m;
 }
 
@@ -29,11 +29,9 @@ const PanelOps& realOps() {
     PanelOps o;
     o.present = [](void* win, const PanelBitmap& bm, int x, int y) {
       if (!win || bm.w <= 0 || bm.h <= 0) return;
-      os::Dib& d = panelDibs()[win];
-      if (d.w != bm.w || d.h != bm.h) {
-        os::freeDIB(d);
-        d = os::newDIB(bm.w, bm.h);
-      }
+      OwnedDib& od = panelDibs()[win];
+      od.size(bm.w, bm.h);
+      const os::Dib& d = od.d;
       if (!d.bits) return;
       std::memcpy(d.bits, bm.px.data(), std::min(bm.px.size(), size_t(d.w) * size_t(d.h) * 4));
       os::present(win, d, x, y);
@@ -77,7 +75,7 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
   s.fire = fireStep(level);
   if (s.fire > 0) f.fast = true;
 
-  bool visible = s.hasDoc && crosshairVisible(c, panic, game, lensShown(), down(kRmb));
+  bool visible = s.hasDoc && crosshairVisible(c, panic, game, actionServices().lensShown(), down(kRmb));
   os::Window win = f.wins ? f.wins->cross : nullptr;
   if (visible) {
     std::string key = s.code + "|" + ftoa1(s.fire);
@@ -85,17 +83,14 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
       XCfg doc = s.doc;
       if (!doc.fire.on) doc.fire.gap = 0;  // a colour-only flash does not spread
       XBitmap bm = renderX(doc, s.fire, 1.0);
-      if (!s.bmp.bits || s.bmp.w != bm.side) {
-        os::freeDIB(s.bmp);
-        s.bmp = os::newDIB(bm.side, bm.side);
-      }
-      if (s.bmp.bits)
-        std::memcpy(s.bmp.bits, bm.px.data(), std::min(bm.px.size(), size_t(s.bmp.w) * size_t(s.bmp.h) * 4));
+      s.bmp.size(bm.side, bm.side);
+      const os::Dib& d = s.bmp.d;
+      if (d.bits) std::memcpy(d.bits, bm.px.data(), std::min(bm.px.size(), size_t(d.w) * size_t(d.h) * 4));
       s.drawnKey = key;
     }
-    if (s.bmp.bits) {
+    if (const os::Dib& d = s.bmp.d; d.bits) {
       Point ctr = crosshairCentre(f.mon, c);
-      os::present(win, s.bmp, ctr.x - s.bmp.w / 2, ctr.y - s.bmp.h / 2);
+      os::present(win, d, ctr.x - d.w / 2, ctr.y - d.h / 2);
     }
   }
   if (visible != s.winShown) {
@@ -106,7 +101,7 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
 }
 
 void composeBadge(Composer& s, Frame& f, const Config& c, bool panic) {
-  AudioLevels lv = levels();
+  AudioLevels lv = actionServices().levels();
   bool on = lv.ok && lv.micMuted && c.micSign && !panic;
   if (!on) return hidePanel(s.mic);
   OvItem it;
@@ -189,7 +184,6 @@ Composer& composer() {
 }
 
 void resetComposition() {
-  os::freeDIB(composer().bmp);
   composer() = Composer{};
   hotkeyMemory() = Hotkeys{};
 }

@@ -12,12 +12,36 @@
 
 namespace om {
 
+// A bitmap freed with its owner.
+struct OwnedDib {
+  os::Dib d;
+  OwnedDib() = default;
+  OwnedDib(const OwnedDib&) = delete;
+  OwnedDib& operator=(const OwnedDib&) = delete;
+  OwnedDib(OwnedDib&& o) noexcept : d(o.d) { o.d = {}; }
+  OwnedDib& operator=(OwnedDib&& o) noexcept {
+    if (this != &o) {
+      os::freeDIB(d);
+      d = o.d;
+      o.d = {};
+    }
+    return *this;
+  }
+  ~OwnedDib() { os::freeDIB(d); }
+  // Makes it w x h unless it already is.
+  void size(int w, int h) {
+    if (d.bits && d.w == w && d.h == h) return;
+    os::freeDIB(d);
+    d = os::newDIB(w, h);
+  }
+};
+
 // The UI thread's composition state between frames.
 struct Composer {
   std::string code;  // last decoded crosshair code
   XCfg doc;          // its cleaned document
   bool hasDoc = false;
-  os::Dib bmp;          // the crosshair bitmap
+  OwnedDib bmp;          // the crosshair bitmap
   std::string drawnKey;  // code and fire level it was rendered for
   bool winShown = false;
   bool firing = false;  // a fire start exists

@@ -76,6 +76,8 @@ ActionServices& actionServices() {
     a.openWin = openWin;
     a.panelURL = readPanelURL;
     a.toggleKeep = toggleKeep;
+    a.levels = levels;
+    a.lensShown = lensShown;
     return a;
   }();
   return s;

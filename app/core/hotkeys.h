@@ -40,7 +40,7 @@ struct VoiceRef {
   std::string id, name;
 };
 
-// What the hotkeys call outside the settings; the UI thread uses the real
+// What the hotkeys and the composition call outside the settings; the UI thread uses the real
 // calls, tests put fakes in.
 struct ActionServices {
   KeyReader keyDown;
@@ -56,6 +56,9 @@ struct ActionServices {
   std::function<void(const std::string& url, const std::string& size)> openWin;
   std::function<std::string()> panelURL;
   std::function<KeepToggle()> toggleKeep;
+  // Read by the composition.
+  std::function<AudioLevels()> levels;
+  std::function<bool()> lensShown;
 };
 // The process's services (real calls; the built-in voice list starts empty
 // until the voice format registers it).
