@@ -67,12 +67,79 @@ void scaleShape(Shape& s, double k) {
   for (double& v : s.p) v *= k;
 }
 
+// Every sample of a pixel lies within this distance of the pixel's centre.
+constexpr double kReach = 0.7072;
+
 // A shape with its rotation's sine and cosine worked out once.
 struct Prepared {
   Shape s;
   double ca = 1, sa = 0;
+  double edge[3][3] = {};  // triangle edges as unit normals and offsets, inside >= 0
+  bool flat = false;       // a triangle without area: always sampled
   explicit Prepared(const Shape& sh) : s(sh) {
     if (s.k == 'r') ca = std::cos(s.a), sa = std::sin(s.a);
+    if (s.k == 't') {
+      const double* p = s.p;
+      double area = (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]);
+      double sign = area >= 0 ? 1 : -1;
+      for (int i = 0; i < 3; i++) {
+        int a = 2 * i, b = 2 * ((i + 1) % 3);
+        double ex = p[b] - p[a], ey = p[b + 1] - p[a + 1], len = std::hypot(ex, ey);
+        if (len == 0 || area == 0) flat = true;
+        if (flat) continue;
+        // cross(edge, point - start) / len, oriented so that inside is positive
+        edge[i][0] = -ey / len * sign, edge[i][1] = ex / len * sign;
+        edge[i][2] = -(edge[i][0] * p[a] + edge[i][1] * p[a + 1]);
+      }
+    }
+  }
+  // Whether a whole pixel around (x, y) is out of the shape (-1), in it (1),
+  // or on its edge (0, sample it). Decided only where every sample would
+  // agree, so the coverage is exactly that of sampling every point.
+  int classify(double x, double y) const {
+    const double m = kReach;
+    switch (s.k) {
+      case 'r': {
+        double dx = x - s.x, dy = y - s.y;
+        double lx = std::abs(dx * ca + dy * sa), ly = std::abs(-dx * sa + dy * ca);
+        if (lx > s.hw + m || ly > s.hh + m) return -1;
+        return lx + m <= s.hw && ly + m <= s.hh ? 1 : 0;
+      }
+      case 'c': {
+        double d = std::hypot(x - s.x, y - s.y);
+        if (d - m > s.r) return -1;
+        return d + m <= s.r ? 1 : 0;
+      }
+      case 't': {
+        if (flat) return 0;
+        bool in = true;
+        for (const auto& e : edge) {
+          double d = e[0] * x + e[1] * y + e[2];
+          if (d < -m) return -1;
+          in = in && d >= m;
+        }
+        return in ? 1 : 0;
+      }
+      case 'a': {
+        double d = std::hypot(x - s.x, y - s.y);
+        if (d - m > s.r1 || d + m < s.r0) return -1;
+        bool radial = d - m >= s.r0 && d + m <= s.r1;
+        if (s.n <= 0) return radial ? 1 : 0;
+        if (d <= 2 * m) return 0;
+        double t = std::fmod(std::atan2(y - s.y, x - s.x) - s.off + kPi / 2, 2 * kPi);
+        if (t < 0) t += 2 * kPi;
+        double seg = 2 * kPi / s.n, pos = std::fmod(t, seg);
+        double mid = (s.r0 + s.r1) / 2;
+        if (mid == 0) mid = 1;
+        double slack = s.gr / mid, lo = 0.2 * seg - slack, hi = 0.8 * seg + slack;
+        double da = std::asin(m / d) + 1e-9;  // the pixel's angular half-width seen from the centre
+        if (lo <= 0 || hi >= seg) return 0;
+        double q = pos < lo ? pos + seg : pos;
+        if (q - da > hi && q + da < lo + seg) return -1;
+        return radial && pos - da >= lo && pos + da <= hi ? 1 : 0;
+      }
+    }
+    return 0;
   }
   bool in(double x, double y) const {
     if (s.k == 'r') {
@@ -109,8 +176,10 @@ void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& 
     int r0 = std::max(0, int(std::floor(y0 + half)) - 1), r1 = std::min(N - 1, int(std::ceil(y1 + half)) + 1);
     for (int py = r0; py <= r1; py++)
       for (int px = c0; px <= c1; px++) {
-        int h = 0;
-        for (int sy = 0; sy < SS; sy++) {
+        int kind = p.classify(px - half + 0.5, py - half + 0.5);
+        if (kind < 0) continue;
+        int h = kind > 0 ? SS * SS : 0;
+        for (int sy = 0; sy < SS && kind == 0; sy++) {
           double y = py - half + (sy + 0.5) / SS;
           for (int sx = 0; sx < SS; sx++)
             if (p.in(px - half + (sx + 0.5) / SS, y)) h++;

@@ -293,3 +293,20 @@ TEST(Render, DecodePicChecksAndCaches) {
   std::string jpeg = "\xff\xd8\xff\xe0" + std::string(40, '\0');
   EXPECT_FALSE(decodePic("data:image/png;base64," + b64encode(jpeg)));
 }
+
+TEST(Render, EveryShapeGolden) {
+  // Point tips, a round dot, a dashed ring with its outline, chevron and
+  // brackets, turned, at three scales (4, 3 and 2 samples per axis).
+  XCfg c = cleanJSON(
+      R"({"rot":20,"glow":{"on":true},"dot":{"on":true,"shape":"ci","s":5},"arms":{"tip":"point","n":5},)"
+      R"("ring":{"on":true,"dash":4},"chev":{"on":true},"brk":{"on":true},"fire":{"col":"#ff0000"}})");
+  const uint64_t want[3] = {0x2bde291c50dc2493ull, 0xae7808bca26b3c6cull, 0x6e3a945d05776d5aull};
+  const double scales[3] = {1, 3, 6.5};
+  for (int i = 0; i < 3; i++) {
+    uint64_t got = fnv(renderX(c, 0.25, scales[i]).px);
+    EXPECT_EQ(got, want[i]) << scales[i] << ": 0x" << std::hex << got;
+  }
+  XCfg dia = cleanJSON(R"({"arms":{"on":false},"dot":{"on":true,"shape":"dia","s":9},"ring":{"on":true,"r":5,"th":3}})");
+  uint64_t got = fnv(renderX(dia, 0, 2).px);
+  EXPECT_EQ(got, 0xde7d360d156881fbull) << "0x" << std::hex << got;
+}
