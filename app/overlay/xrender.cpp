@@ -391,40 +391,38 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
     blur(glow, N, glowRadius(c, scale));
   }
 
-  // The picture, straight colour and alpha per bitmap pixel.
-  std::vector<float> picA;
-  std::vector<float> picC;
-  if (c.img.on) {
-    if (auto im = decodePic(c.img.src)) {
-      picA.assign(fill.size(), 0.0f);
-      picC.assign(fill.size() * 3, 0.0f);
-      const int w = im->w, h = im->h;
-      const double k = picScale(c, *im, scale), r = -c.rot * kDeg, cr = std::cos(r), sr = std::sin(r);
-      const double reach = k * (std::hypot(w, h) / 2 + 1) + 1;
-      int lo = std::max(0, int(std::floor(half - reach))), hi = std::min(N - 1, int(std::ceil(half + reach)));
-      for (int py = lo; py <= hi; py++)
-        for (int px = lo; px <= hi; px++) {
-          double dx = px + 0.5 - half, dy = py + 0.5 - half;
-          double u = (dx * cr - dy * sr) / k + w / 2.0 - 0.5, v = (dx * sr + dy * cr) / k + h / 2.0 - 0.5;
-          if (u < -1 || v < -1 || u > w || v > h) continue;
-          int iu = int(std::floor(u)), iv = int(std::floor(v));
-          double fu = u - iu, fv = v - iv, sum = 0, cr0 = 0, cg = 0, cb = 0;
-          for (int j = 0; j < 2; j++)
-            for (int i = 0; i < 2; i++) {
-              int x = iu + i, y = iv + j;
-              if (x < 0 || y < 0 || x >= w || y >= h) continue;
-              const uint8_t* q = &im->rgba[(size_t(y) * w + x) * 4];
-              double wt = (1 - std::abs(i - fu)) * (1 - std::abs(j - fv)) * q[3] / 255.0;
-              if (wt <= 0) continue;
-              sum += wt, cr0 += q[0] * wt, cg += q[1] * wt, cb += q[2] * wt;
-            }
-          if (sum <= 0) continue;
-          size_t at = size_t(py) * N + px;
-          picA[at] = float(sum);
-          picC[at * 3] = float(cr0 / sum), picC[at * 3 + 1] = float(cg / sum), picC[at * 3 + 2] = float(cb / sum);
-        }
-    }
+  // The picture, sampled bilinearly where the final pass needs it.
+  std::shared_ptr<const Image> im = c.img.on ? decodePic(c.img.src) : nullptr;
+  int picLo = 0, picHi = -1;
+  double k = 1, pcr = 1, psr = 0;
+  if (im) {
+    k = picScale(c, *im, scale);
+    double r = -c.rot * kDeg, reach = k * (std::hypot(im->w, im->h) / 2 + 1) + 1;
+    pcr = std::cos(r), psr = std::sin(r);
+    picLo = std::max(0, int(std::floor(half - reach))), picHi = std::min(N - 1, int(std::ceil(half + reach)));
   }
+  // Straight colour and alpha of the picture at a bitmap pixel; false where it has none.
+  auto picAt = [&](int px, int py, float& pa, float rgb[3]) {
+    const int w = im->w, h = im->h;
+    double dx = px + 0.5 - half, dy = py + 0.5 - half;
+    double u = (dx * pcr - dy * psr) / k + w / 2.0 - 0.5, v = (dx * psr + dy * pcr) / k + h / 2.0 - 0.5;
+    if (u < -1 || v < -1 || u > w || v > h) return false;
+    int iu = int(std::floor(u)), iv = int(std::floor(v));
+    double fu = u - iu, fv = v - iv, sum = 0, cr0 = 0, cg = 0, cb = 0;
+    for (int j = 0; j < 2; j++)
+      for (int i = 0; i < 2; i++) {
+        int x = iu + i, y = iv + j;
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const uint8_t* q = &im->rgba[(size_t(y) * w + x) * 4];
+        double wt = (1 - std::abs(i - fu)) * (1 - std::abs(j - fv)) * q[3] / 255.0;
+        if (wt <= 0) continue;
+        sum += wt, cr0 += q[0] * wt, cg += q[1] * wt, cb += q[2] * wt;
+      }
+    if (sum <= 0) return false;
+    pa = float(sum);
+    rgb[0] = float(cr0 / sum), rgb[1] = float(cg / sum), rgb[2] = float(cb / sum);
+    return true;
+  };
 
   Rgb col = rgbOf(c.color);
   if (!c.fire.col.empty() && fire > 0) {
@@ -435,6 +433,7 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   const Rgb olc = rgbOf(c.ol.color);
 
   for (size_t at = 0; at < fill.size(); at++) {
+    const int px = int(at % size_t(N)), py = int(at / size_t(N));
     double R = 0, G = 0, B = 0, A = 0;
     auto over = [&](double r, double g2, double b, double a) {
       if (a <= 0) return;
@@ -442,8 +441,9 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
       R = (r * a + R * keep) / na, G = (g2 * a + G * keep) / na, B = (b * a + B * keep) / na;
       A = na;
     };
-    if (!picA.empty() && picA[at] > 0)
-      over(picC[at * 3], picC[at * 3 + 1], picC[at * 3 + 2], picA[at] * c.img.a * c.a);
+    float pa = 0, prgb[3];
+    if (im && px >= picLo && px <= picHi && py >= picLo && py <= picHi && picAt(px, py, pa, prgb))
+      over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
     if (!glow.empty()) over(col.r, col.g, col.b, std::min(1.0, glow[at] * 1.6) * c.glow.a * c.a);
     if (!outline.empty()) over(olc.r, olc.g, olc.b, outline[at] * c.ol.a * c.a);
     over(col.r, col.g, col.b, fill[at] * c.a);
