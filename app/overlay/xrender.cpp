@@ -210,8 +210,21 @@ void boxPass(const std::vector<float>& in, std::vector<float>& out, int N, int r
   }
 }
 
+// Working rasters, kept per thread so that large crosshairs do not fault in
+// fresh memory on every render; they hold nothing from one render to the next.
+struct Scratch {
+  std::vector<float> fill, outline, glow, tmp;
+};
+Scratch& scratch(size_t n) {
+  static thread_local Scratch s;
+  // After one giant crosshair the memory goes back once renders are small again.
+  if (s.fill.capacity() > 4 * n + (1u << 16)) s = Scratch{};
+  return s;
+}
+
 void blur(std::vector<float>& v, int N, int r) {
-  std::vector<float> tmp(v.size());
+  std::vector<float>& tmp = scratch(v.size()).tmp;
+  tmp.resize(v.size());
   for (int pass = 0; pass < 3; pass++) {
     boxPass(v, tmp, N, r, true);
     boxPass(tmp, v, N, r, false);
@@ -376,18 +389,24 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   for (Shape& s : shapes) scaleShape(s, scale);
   const int SS = scale >= 6 ? 2 : scale >= 3 ? 3 : 4;
 
-  std::vector<float> fill(size_t(N) * N, 0.0f), outline;
+  Scratch& sc = scratch(size_t(N) * N);
+  std::vector<float>& fill = sc.fill;
+  fill.assign(size_t(N) * N, 0.0f);
   cover(shapes, N, SS, fill);
+  bool hasOutline = false, hasGlow = false;
+  std::vector<float>& outline = sc.outline;
   if (c.ol.on) {
     std::vector<Shape> grown;
     double w = outlineWidth(c, scale);
     for (const Shape& s : shapes) grown.push_back(growShape(s, w));
     outline.assign(fill.size(), 0.0f);
     cover(grown, N, SS, outline);
+    hasOutline = true;
   }
-  std::vector<float> glow;
+  std::vector<float>& glow = sc.glow;
   if (c.glow.on) {
-    glow = fill;
+    glow.assign(fill.begin(), fill.end());
+    hasGlow = true;
     blur(glow, N, glowRadius(c, scale));
   }
 
@@ -444,8 +463,8 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
     float pa = 0, prgb[3];
     if (im && px >= picLo && px <= picHi && py >= picLo && py <= picHi && picAt(px, py, pa, prgb))
       over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
-    if (!glow.empty()) over(col.r, col.g, col.b, std::min(1.0, glow[at] * 1.6) * c.glow.a * c.a);
-    if (!outline.empty()) over(olc.r, olc.g, olc.b, outline[at] * c.ol.a * c.a);
+    if (hasGlow) over(col.r, col.g, col.b, std::min(1.0, glow[at] * 1.6) * c.glow.a * c.a);
+    if (hasOutline) over(olc.r, olc.g, olc.b, outline[at] * c.ol.a * c.a);
     over(col.r, col.g, col.b, fill[at] * c.a);
     if (A <= 0) continue;
     uint8_t* q = &out.px[at * 4];
