@@ -222,8 +222,7 @@ Scratch& scratch(size_t n) {
   return s;
 }
 
-void blur(std::vector<float>& v, int N, int r) {
-  std::vector<float>& tmp = scratch(v.size()).tmp;
+void blur(std::vector<float>& v, std::vector<float>& tmp, int N, int r) {
   tmp.resize(v.size());
   for (int pass = 0; pass < 3; pass++) {
     boxPass(v, tmp, N, r, true);
@@ -407,7 +406,7 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   if (c.glow.on) {
     glow.assign(fill.begin(), fill.end());
     hasGlow = true;
-    blur(glow, N, glowRadius(c, scale));
+    blur(glow, sc.tmp, N, glowRadius(c, scale));
   }
 
   // The picture, sampled bilinearly where the final pass needs it.
