@@ -30,11 +30,7 @@ void scanClips(bool) {}
 void setTimer(bool) {}
 void discordTick(const std::string&, const std::string&, const Config&) {}
 
-// voice and sound (the voice section's repair lands with the voice format)
-void fixVoice(VoiceCfg& v) {
-  if (v.hearVol <= 0 || v.hearVol > 1.5) v.hearVol = 0.8;
-  if (v.preset.empty()) v.preset = "autotoon";
-}
+// voice and sound
 std::string eqDir() { return ""; }
 bool eqWrite(const std::string&, const std::vector<double>&) { return false; }
 
