@@ -45,21 +45,34 @@ double delay::frac(double x) const {
 
 namespace {
 
-// Twiddle factors e^(-2*pi*i*k/n) for k < n/2, one table per power of two,
-// computed once each straight from cos and sin (a running product would drift).
-const std::vector<cplx>& twiddles(int log2n) {
+// Per transform size: the bit-reversal swaps and, stage after stage, the
+// twiddle factors e^(-2*pi*i*k/m) for k < m/2 laid out one stage after the
+// other, each computed straight from cos and sin (a running product drifts).
+struct FftPlan {
+  std::vector<std::pair<uint32_t, uint32_t>> swaps;
+  std::vector<double> re, im;
+};
+
+const FftPlan& plan(int log2n) {
   static std::array<std::once_flag, 31> once;
-  static std::array<std::vector<cplx>, 31> tables;
+  static std::array<FftPlan, 31> plans;
   std::call_once(once[log2n], [log2n] {
     size_t n = size_t(1) << log2n;
-    auto& t = tables[log2n];
-    t.resize(n / 2);
-    for (size_t k = 0; k < n / 2; k++) {
-      double a = -kTwoPi * (double)k / (double)n;
-      t[k] = {std::cos(a), std::sin(a)};
+    auto& p = plans[log2n];
+    for (size_t i = 1, j = 0; i < n; i++) {
+      size_t bit = n >> 1;
+      for (; j & bit; bit >>= 1) j ^= bit;
+      j ^= bit;
+      if (i < j) p.swaps.emplace_back((uint32_t)i, (uint32_t)j);
     }
+    for (size_t m = 2; m <= n; m <<= 1)
+      for (size_t k = 0; k < m / 2; k++) {
+        double a = -kTwoPi * (double)k / (double)m;
+        p.re.push_back(std::cos(a));
+        p.im.push_back(std::sin(a));
+      }
   });
-  return tables[log2n];
+  return plans[log2n];
 }
 
 }  // namespace
@@ -68,30 +81,36 @@ void fft(cplx* data, size_t n, bool inverse) {
   if (n < 2 || (n & (n - 1)) != 0 || n > (size_t(1) << 30)) return;
   int log2n = 0;
   while ((size_t(1) << log2n) < n) log2n++;
-  // Bit-reversed order.
-  for (size_t i = 1, j = 0; i < n; i++) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(data[i], data[j]);
-  }
-  const cplx* tw = twiddles(log2n).data();
+  const FftPlan& p = plan(log2n);
+  for (auto [i, j] : p.swaps) std::swap(data[i], data[j]);
   // Plain real arithmetic: std::complex's operator* checks for infinities on
   // every product, which costs more than the transform itself.
-  double* d = reinterpret_cast<double*>(data);
-  double sign = inverse ? -1.0 : 1.0;
-  for (size_t m = 2; m <= n; m <<= 1) {
-    size_t half = m / 2, step = n / m;
+  double* __restrict d = reinterpret_cast<double*>(data);
+  const double sign = inverse ? -1.0 : 1.0;
+  // The first stage multiplies by 1 only.
+  for (size_t g = 0; g < n; g += 2) {
+    double* a = d + 2 * g;
+    double tr = a[2], ti = a[3];
+    a[2] = a[0] - tr, a[3] = a[1] - ti;
+    a[0] += tr, a[1] += ti;
+  }
+  const double* wre = p.re.data() + 1;
+  const double* wim = p.im.data() + 1;
+  for (size_t m = 4; m <= n; m <<= 1) {
+    size_t half = m / 2;
     for (size_t g = 0; g < n; g += m) {
+      double* __restrict a = d + 2 * g;
+      double* __restrict b = d + 2 * (g + half);
       for (size_t k = 0; k < half; k++) {
-        double wr = tw[k * step].real(), wi = sign * tw[k * step].imag();
-        double* a = d + 2 * (g + k);
-        double* b = d + 2 * (g + k + half);
-        double tr = wr * b[0] - wi * b[1], ti = wr * b[1] + wi * b[0];
-        b[0] = a[0] - tr, b[1] = a[1] - ti;
-        a[0] += tr, a[1] += ti;
+        double wr = wre[k], wi = sign * wim[k];
+        double br = b[2 * k], bi = b[2 * k + 1];
+        double tr = wr * br - wi * bi, ti = wr * bi + wi * br;
+        double ar = a[2 * k], ai = a[2 * k + 1];
+        b[2 * k] = ar - tr, b[2 * k + 1] = ai - ti;
+        a[2 * k] = ar + tr, a[2 * k + 1] = ai + ti;
       }
     }
+    wre += half, wim += half;
   }
 }
 
