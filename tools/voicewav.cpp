@@ -123,6 +123,16 @@ void levels(const char* what, const std::vector<float>& s) {
   std::printf("%s: rms %.1f dBFS, peak %.1f dBFS\n", what, 20 * std::log10(rms + 1e-12), 20 * std::log10(pk + 1e-12));
 }
 
+void pitchLine(const char* what, std::vector<double>& f, size_t blocks) {
+  if (f.empty()) {
+    std::printf("%s: no voiced block\n", what);
+    return;
+  }
+  std::nth_element(f.begin(), f.begin() + f.size() / 2, f.end());
+  std::printf("%s: median %.1f Hz over %zu voiced blocks (%.0f%%)\n", what, f[f.size() / 2], f.size(),
+              100.0 * f.size() / blocks);
+}
+
 double number(const char* s, const char* what) {
   char* end = nullptr;
   double v = std::strtod(s, &end);
@@ -200,7 +210,8 @@ int main(int argc, char** argv) {
   dsp.calib = vc.calib;
   dsp.setFx(fx);
 
-  std::vector<double> pitches;
+  voiceDSP meter = newVoiceDSP();  // measures the output's pitch
+  std::vector<double> pitches, outPitches;
   double worst = 0, total = 0;
   float blk[kBlock];
   for (size_t b = 0; b < blocks; b++) {
@@ -211,6 +222,9 @@ int main(int argc, char** argv) {
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     total += us, worst = std::max(worst, us);
     if (dsp.f0 > 0) pitches.push_back(dsp.f0);
+    double o[kBlock];
+    for (int i = 0; i < kBlock; i++) o[i] = out[b * kBlock + i];
+    if (double f = meter.detectTime(o); f > 0) outPitches.push_back(f);
   }
   if (!writeWav(argv[2], out)) {
     std::fprintf(stderr, "voicewav: cannot write the output file.\n");
@@ -219,13 +233,8 @@ int main(int argc, char** argv) {
   std::printf("%zu samples (%.2f s), %zu blocks\n", in.size(), in.size() / 48000.0, blocks);
   levels("input ", in);
   levels("output", out);
-  if (!pitches.empty()) {
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    std::printf("pitch: median %.1f Hz over %zu voiced blocks (%.0f%%)\n", pitches[pitches.size() / 2],
-                pitches.size(), 100.0 * pitches.size() / blocks);
-  } else {
-    std::printf("pitch: no voiced block\n");
-  }
+  pitchLine("input pitch ", pitches, blocks);
+  pitchLine("output pitch", outPitches, blocks);
   std::printf("cost per block: mean %.1f us, worst %.1f us\n", blocks ? total / blocks : 0.0, worst);
   return 0;
 }

@@ -87,4 +87,12 @@ struct voiceRng {
 // driver must not stay in filter or limiter state for the rest of the run.
 inline double finiteOr0(double x) { return std::isfinite(x) ? x : 0.0; }
 
+// A count of samples from an amount: truncated after clamping into lo..hi, so
+// a huge or NaN amount never reaches an undefined conversion (NaN gives lo).
+inline int toCount(double v, int lo, int hi) {
+  if (!(v >= lo)) return lo;
+  if (v >= hi) return hi;
+  return (int)v;
+}
+
 }  // namespace om

@@ -142,7 +142,7 @@ void voiceDSP::pv(double* block) {
   std::fill(sFrq.begin(), sFrq.end(), 0.0);
   for (int i = 0; i < kBins; i++) {
     double jd = std::round(i * R);
-    if (jd < 0 || jd > kBins - 1) continue;
+    if (!(jd >= 0 && jd <= kBins - 1)) continue;
     int j = (int)jd;
     double flat = mag[i] / env[i];
     if (flat > sMag[j]) sMag[j] = flat, sFrq[j] = frq[i] * R;

@@ -53,8 +53,8 @@ void voiceDSP::process(const float* in, float* out) {
 
   const VoiceFx& v = fx;
   // Counts from amounts go through a clamp before they become integers.
-  const int echoD = (int)std::clamp(v.echoMs * (kRate / 1000), 0.0, (double)echo.b.size() - 1);
-  const int crushHoldN = (int)std::clamp(10 * v.crush, 0.0, 10.0) + 1;
+  const int echoD = toCount(v.echoMs * (kRate / 1000), 0, (int)echo.b.size() - 1);
+  const int crushHoldN = toCount(10 * v.crush, 0, 10) + 1;
   const double crushS = std::exp2(12 - 9 * v.crush);
   const double ringStep = kTwoPi * v.ringHz / kRate, tremStep = kTwoPi * v.tremHz / kRate;
   const double driveK = 30 * v.drive + 1, driveNorm = (1 + 0.3 * v.drive) / std::tanh(driveK);

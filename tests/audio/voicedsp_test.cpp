@@ -132,6 +132,25 @@ TEST(VoiceDsp, EchoReachesItsLongestDelay) {
   EXPECT_FLOAT_EQ(out[7 + 38401], 0.5f);
 }
 
+// The echo tap is a count of samples: an amount that skipped the repair is
+// clamped before it becomes one (the longest tap is the whole line, NaN gives none).
+TEST(VoiceDsp, EchoTapIsClampedIntoTheLine) {
+  struct Case {
+    double ms;
+    size_t at;
+  } cases[] = {{1e12, 48000}, {INFINITY, 48000}, {-5, 1}, {NAN, 1}};
+  for (const auto& c : cases) {
+    voiceDSP d = newVoiceDSP();
+    d.fx.echo = 0.5;
+    d.fx.echoMs = c.ms;
+    std::vector<float> in(48000 * 2, 0.0f);
+    in[0] = 0.5f;
+    auto out = run(d, in);
+    EXPECT_FLOAT_EQ(out[c.at], 0.25f) << c.ms;
+    for (float s : out) ASSERT_TRUE(std::isfinite(s)) << c.ms;
+  }
+}
+
 TEST(VoiceDsp, RingDefaultsTo60HzWhenRateIsZero) {
   voiceDSP d = newVoiceDSP();
   d.setFx({.ring = 1, .ringHz = 0});
