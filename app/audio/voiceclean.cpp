@@ -72,7 +72,18 @@ void micCleaner::process(float* block) {
 
   if (cfg.Rumble)
     for (double& s : x) s = hp2(hp1(s));
-  if (cfg.NS > 0) denoise(x);
+  if (cfg.NS > 0) {
+    // Switched back on: start from silence rather than replay the frame and
+    // tail held from before (the noise estimate is kept).
+    if (!nsActive) {
+      std::fill(in.begin(), in.end(), 0.0);
+      std::fill(ola.begin(), ola.end(), 0.0);
+      nsActive = true;
+    }
+    denoise(x);
+  } else {
+    nsActive = false;
+  }
 
   double sq = 0;
   for (double s : x) sq += s * s;

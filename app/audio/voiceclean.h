@@ -35,6 +35,7 @@ struct micCleaner {
   double agc = 1;
   biquad hp1, hp2;
   peakEQ pres;
+  bool nsActive = false;  // whether the previous block went through the suppressor
 
   // Cleans one block in place.
   void process(float* block);

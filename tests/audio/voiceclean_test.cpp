@@ -37,6 +37,16 @@ TEST(MicCleaner, SuppressorDelaysBy256) {
   }
 }
 
+TEST(MicCleaner, SuppressorSwitchedBackOnDoesNotReplayOldAudio) {
+  micCleaner c = cleaner({.NS = 2});
+  run(c, noise(0.5, kBlock * 40));
+  c.cfg.NS = 0;
+  run(c, std::vector<float>(kBlock * 4, 0.0f));
+  c.cfg.NS = 2;
+  auto out = run(c, std::vector<float>(kBlock * 4, 0.0f));
+  for (size_t i = 0; i < out.size(); i++) ASSERT_EQ(out[i], 0.0f) << i;
+}
+
 TEST(MicCleaner, SuppressionStrengths) {
   // Steady background noise with a tone appearing later.
   size_t n = 48000 * 4;
