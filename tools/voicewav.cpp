@@ -92,27 +92,26 @@ bool readWav(const char* path, std::vector<float>& out, std::string& err) {
 }
 
 bool writeWav(const char* path, const std::vector<float>& s) {
-  std::vector<unsigned char> d(44 + s.size() * 2);
-  auto put32 = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; k++) d[at + k] = (unsigned char)(v >> (8 * k)); };
-  auto put16 = [&](size_t at, uint16_t v) { d[at] = (unsigned char)v, d[at + 1] = (unsigned char)(v >> 8); };
-  std::memcpy(&d[0], "RIFF", 4);
-  put32(4, (uint32_t)(36 + s.size() * 2));
-  std::memcpy(&d[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, 48000);
-  put32(28, 96000);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(&d[36], "data", 4);
-  put32(40, (uint32_t)(s.size() * 2));
-  for (size_t i = 0; i < s.size(); i++) {
-    double v = std::clamp((double)s[i], -1.0, 1.0) * 32767;
-    put16(44 + 2 * i, (uint16_t)(int16_t)std::lround(v));
-  }
+  std::string d;
+  d.reserve(44 + s.size() * 2);
+  auto put32 = [&](uint32_t v) { for (int k = 0; k < 4; k++) d += (char)(v >> (8 * k)); };
+  auto put16 = [&](uint16_t v) { d += (char)v, d += (char)(v >> 8); };
+  uint32_t bytes = (uint32_t)(s.size() * 2);
+  d += "RIFF";
+  put32(36 + bytes);
+  d += "WAVEfmt ";
+  put32(16);
+  put16(1);      // PCM
+  put16(1);      // mono
+  put32(48000);
+  put32(96000);  // bytes per second
+  put16(2);      // bytes per frame
+  put16(16);
+  d += "data";
+  put32(bytes);
+  for (float v : s) put16((uint16_t)(int16_t)std::lround(std::clamp((double)v, -1.0, 1.0) * 32767));
   std::ofstream f(path, std::ios::binary);
-  f.write((const char*)d.data(), (std::streamsize)d.size());
+  f.write(d.data(), (std::streamsize)d.size());
   return (bool)f;
 }
 
