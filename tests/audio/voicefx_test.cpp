@@ -35,6 +35,12 @@ TEST(VoiceFx, AmountsOutsideTheirRangeTakeTheFallback) {
     fixVoiceFx(v);
     EXPECT_EQ(v.*r->ptr, c.want) << c.key << " " << c.in;
   }
+  // No amount stays NaN, so a repaired document can always be written.
+  VoiceFx all;
+  for (const auto& r : fxRanges) all.*r.ptr = NAN;
+  fixVoiceFx(all);
+  for (const auto& r : fxRanges) EXPECT_EQ(all.*r.ptr, r.fallback) << r.key;
+  EXPECT_TRUE(toJson(all).has_value());
 }
 
 TEST(VoiceFx, NamesAndPictures) {
