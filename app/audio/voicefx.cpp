@@ -26,7 +26,7 @@ namespace {
 
 // Cuts to at most max bytes without splitting a UTF-8 sequence, so a cut name
 // never ends in half a character.
-void cutText(std::string& s, size_t max) {
+void cutUtf8(std::string& s, size_t max) {
   if (s.size() <= max) return;
   size_t n = max;
   while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
@@ -63,8 +63,8 @@ bool okImg(std::string_view s) {
 }  // namespace
 
 VoiceFx& fixVoiceFx(VoiceFx& v) {
-  cutText(v.name, 40);
-  cutText(v.cat, 20);
+  cutUtf8(v.name, 40);
+  cutUtf8(v.cat, 20);
   if (!okImg(v.img)) v.img.clear();
   for (const auto& r : fxRanges) {
     double& x = v.*r.ptr;
