@@ -17,7 +17,8 @@ voiceDSP newVoiceDSP() {
   d.spec.assign(1024, cplx{});
   d.acf.assign(1024, cplx{});
   d.envSum.assign(514, 0.0);
-  // Freeverb's comb and all-pass lengths, one longer than their delays.
+  // The classic 44.1 kHz comb and all-pass tunings, used unscaled; each line is
+  // one longer than its delay.
   for (int n : {1558, 1618, 1492, 1423, 1278, 1357}) d.combs.emplace_back(n);
   for (int n : {557, 442, 342}) d.aps.emplace_back(n);
   return d;
