@@ -17,21 +17,13 @@ const double kNoiseRise = std::pow(10.0, 0.3 / 187);  // about 3 dB per second
 
 }  // namespace
 
-micCleaner newMicCleaner() {
-  micCleaner c;
-  c.in.assign(kN, 0.0);
-  c.ola.assign(kN, 0.0);
-  c.win.resize(kN);
-  for (int i = 0; i < kN; i++) c.win[i] = std::sqrt(0.5 - 0.5 * std::cos(kTwoPi * i / kN));
-  c.spec.assign(kN, cplx{});
-  c.noise.assign(kBins, 0.0);
-  c.prevG.assign(kBins, 1.0);
-  c.smooth.assign(kBins, 0.0);
-  c.prevSNR.assign(kBins, 0.0);
-  c.hp1.set("hp", 90, 0.707);
-  c.hp2.set("hp", 90, 0.707);
-  c.pres.setPeak(3200, 0.9, 3.5);
-  return c;
+micCleaner::micCleaner()
+    : in(kN, 0.0), ola(kN, 0.0), win(kN), spec(kN), noise(kBins, 0.0), prevG(kBins, 1.0), smooth(kBins, 0.0),
+      prevSNR(kBins, 0.0) {
+  for (int i = 0; i < kN; i++) win[i] = std::sqrt(0.5 - 0.5 * std::cos(kTwoPi * i / kN));
+  hp1.set("hp", 90, 0.707);
+  hp2.set("hp", 90, 0.707);
+  pres.setPeak(3200, 0.9, 3.5);
 }
 
 void micCleaner::denoise(double* block) {

@@ -21,6 +21,8 @@ struct MicClean {
 };
 
 struct micCleaner {
+  micCleaner();  // sizes, starting values and filters set
+
   MicClean cfg;
   std::vector<double> in, ola, win;
   std::vector<cplx> spec;
@@ -43,6 +45,6 @@ struct micCleaner {
   void denoise(double* block);
 };
 
-micCleaner newMicCleaner();
+inline micCleaner newMicCleaner() { return micCleaner(); }
 
 }  // namespace om

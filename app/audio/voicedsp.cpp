@@ -7,21 +7,14 @@
 
 namespace om {
 
-voiceDSP newVoiceDSP() {
-  voiceDSP d;
-  d.inBuf.assign(1024, 0.0);
-  d.outAcc.assign(2048, 0.0);
-  d.win.resize(1024);
-  for (int i = 0; i < 1024; i++) d.win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
-  for (auto* v : {&d.lastPh, &d.sumPh, &d.mag, &d.frq, &d.env, &d.sMag, &d.sFrq}) v->assign(513, 0.0);
-  d.spec.assign(1024, cplx{});
-  d.acf.assign(1024, cplx{});
-  d.envSum.assign(514, 0.0);
+voiceDSP::voiceDSP()
+    : inBuf(1024, 0.0), outAcc(2048, 0.0), win(1024), spec(1024), acf(1024), envSum(514, 0.0) {
+  for (int i = 0; i < 1024; i++) win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
+  for (auto* v : {&lastPh, &sumPh, &mag, &frq, &env, &sMag, &sFrq}) v->assign(513, 0.0);
   // The classic 44.1 kHz comb and all-pass tunings, used unscaled; each line is
   // one longer than its delay.
-  for (int n : {1558, 1618, 1492, 1423, 1278, 1357}) d.combs.emplace_back(n);
-  for (int n : {557, 442, 342}) d.aps.emplace_back(n);
-  return d;
+  for (int n : {1558, 1618, 1492, 1423, 1278, 1357}) combs.emplace_back(n);
+  for (int n : {557, 442, 342}) aps.emplace_back(n);
 }
 
 void voiceDSP::setFx(const VoiceFx& v) {

@@ -12,7 +12,9 @@
 namespace om {
 
 struct voiceDSP {
-  VoiceFx fx;        // the current voice, repaired
+  voiceDSP();  // every buffer at its size, zeroed; the starting values below
+
+  VoiceFx fx;        // the current voice, repaired (set it through setFx)
   double calib = 0;  // the user's calibrated pitch in Hz (0 = none); read by the pitch stage
 
   // Pitch stage (1024-point frames, hop 256).
@@ -56,7 +58,7 @@ struct voiceDSP {
 };
 
 // A processor with every buffer at its size and the starting values.
-voiceDSP newVoiceDSP();
+inline voiceDSP newVoiceDSP() { return voiceDSP(); }
 
 // The major scale the auto-tune aims at, as semitones from C.
 inline constexpr std::array<int, 7> majorScale = {0, 2, 4, 5, 7, 9, 11};
