@@ -20,7 +20,7 @@ bool shellOpen(const std::string& target, const std::string& args, const std::st
 
 void messageBox(const std::string& text, const std::string& title) {
   if (auto box = WINPROC(MessageBoxW))
-    box(nullptr, u16(text).c_str(), u16(title).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    box(nullptr, u16(text).c_str(), u16(title).c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 }  // namespace om::os
