@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "core/tray.h"
 #include "os/crypto.h"
 #include "os/display.h"
 #include "os/proclist.h"
@@ -82,4 +83,21 @@ TEST(WinUi, RandomBytesDiffer) {
   ASSERT_TRUE(os::randomBytes(a, sizeof a));
   ASSERT_TRUE(os::randomBytes(b, sizeof b));
   EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+}
+
+TEST(WinUi, WithoutTheIconResourceTheDrawnIconIsUsed) {
+  // This test program carries no icon resource.
+  EXPECT_EQ(os::resourceIcon(), nullptr);
+  HICON icon = HICON(logoIcon());
+  ASSERT_NE(icon, nullptr);
+  ICONINFO ii{};
+  ASSERT_TRUE(GetIconInfo(icon, &ii));
+  EXPECT_TRUE(ii.fIcon);
+  BITMAP bm{};
+  GetObjectW(ii.hbmColor, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 32);
+  EXPECT_EQ(bm.bmHeight, 32);
+  DeleteObject(ii.hbmColor);
+  DeleteObject(ii.hbmMask);
+  DestroyIcon(icon);
 }
