@@ -10,7 +10,9 @@
 #include "core/tray.h"
 #include "os/crypto.h"
 #include "os/display.h"
+#include "os/process.h"
 #include "os/proclist.h"
+#include "os/shell.h"
 #include "os/window.h"
 
 using namespace om;
@@ -100,4 +102,13 @@ TEST(WinUi, WithoutTheIconResourceTheDrawnIconIsUsed) {
   DeleteObject(ii.hbmColor);
   DeleteObject(ii.hbmMask);
   DestroyIcon(icon);
+}
+
+TEST(WinUi, TextsHoldingAZeroByteRunAndOpenNothing) {
+  using namespace std::string_literals;
+  std::string sys = "C:\\windows\\system32\\cmd.exe";
+  EXPECT_FALSE(os::startProgram("C:\\windows\\system32\\cmd.exe\0.txt"s, {"/c", "exit"}, true));
+  EXPECT_FALSE(os::startProgram(sys, {"/c exit\0 & calc"s}, true));
+  EXPECT_FALSE(os::shellOpen("C:\\windows\\system32\\cmd.exe\0.txt"s));
+  EXPECT_FALSE(os::shellOpen("https://example.com/", "\0x"s));
 }
