@@ -1,8 +1,5 @@
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "os/procs_win.h"
 #include "os/registry.h"
 #include "os/wide_win.h"
@@ -52,42 +49,18 @@ bool regDelete(Hive hive, const std::string& key, const std::string& name) {
 }
 
 std::optional<std::string> regGetString(Hive hive, const std::string& key, const std::string& name) {
-  HKEY k;
-  if (RegOpenKeyExW(root(hive), u16(key).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::nullopt;
-  std::wstring wn = u16(name);
   DWORD type = 0, size = 0;
-  std::optional<std::string> out;
-  if (RegQueryValueExW(k, wn.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size >= 1 &&
-      size <= 65536) {
-    std::wstring buf(size / 2 + 1, L'\0');
-    DWORD got = size;
-    if (RegQueryValueExW(k, wn.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got) == ERROR_SUCCESS) {
-      if (type == REG_DWORD && got >= 4) {
-        DWORD v;
-        std::memcpy(&v, buf.data(), 4);
-        out = std::to_string(v);
-      } else {
-        buf.resize(wcsnlen(buf.c_str(), std::min<size_t>(buf.size(), got / 2 + 1)));
-        out = u8(buf);
-      }
-    }
-  }
-  RegCloseKey(k);
-  return out;
-}
-
-std::vector<std::string> regSubkeys(Hive hive, const std::string& key) {
-  std::vector<std::string> names;
-  HKEY k;
-  if (RegOpenKeyExW(root(hive), u16(key).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return names;
-  wchar_t buf[256];
-  for (DWORD i = 0; i < 5000; i++) {
-    DWORD n = 256;
-    if (RegEnumKeyExW(k, i, buf, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.push_back(u8(std::wstring_view(buf, n)));
-  }
-  RegCloseKey(k);
-  return names;
+  std::wstring wk = u16(key), wn = u16(name);
+  if (RegGetValueW(root(hive), wk.c_str(), wn.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
+                   nullptr, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
+  size = DWORD(buf.size() * sizeof(wchar_t));
+  if (RegGetValueW(root(hive), wk.c_str(), wn.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
+                   buf.data(), &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  buf.resize(wcsnlen(buf.c_str(), buf.size()));
+  return u8(buf);
 }
 
 std::optional<uint32_t> regGetDword(Hive hive, const std::string& key, const std::string& name) {
