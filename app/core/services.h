@@ -4,10 +4,12 @@
 // obvious place), answering the empty form.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
+#include "core/crosshair.h"
 
 namespace om {
 
@@ -26,6 +28,14 @@ void cleanOldExe();
 void updater();
 
 // ---- screen overlays and display -----------------------------------------
+// A crosshair drawn at a fire amount (0 at rest, 1 fully open) and a scale
+// (screen pixels per crosshair pixel): side x side premultiplied BGRA pixels,
+// rows from the top; the side is even.
+struct XBitmap {
+  int side = 0;
+  std::vector<uint8_t> px;
+};
+XBitmap renderX(const XCfg& c, double fire, double scale);
 void pinger();
 void sysStats();
 void displayGuard();
@@ -60,7 +70,9 @@ bool eqWrite(const std::string& preset, const std::vector<double>& bands);
 void hwDeckLoop();
 
 // ---- application core ----------------------------------------------------
-// Writes (on) or deletes (off) the start-with-Windows value for the program.
+// Writes (on) or deletes (off) the start-with-Windows value for the program
+// (the value of the former name is always deleted); false when the registry
+// could not be written.
 bool setStartup(bool on, const std::string& exe);
 // Starts the audio endpoint service's thread and returns at once.
 void startAudioSvc();
