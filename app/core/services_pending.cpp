@@ -43,11 +43,7 @@ void replayEnsure() {}
 KeepToggle toggleKeep() { return {}; }
 void discordTick(const std::string&, const std::string&, const Config&) {}
 
-// voice and sound (the voice section's repair lands with the voice format)
-void fixVoice(VoiceCfg& v) {
-  if (v.hearVol <= 0 || v.hearVol > 1.5) v.hearVol = 0.8;
-  if (v.preset.empty()) v.preset = "autotoon";
-}
+// voice and sound
 std::string eqDir() { return ""; }
 bool eqWrite(const std::string&, const std::vector<double>&) { return false; }
 void sfxListen(const std::string&) {}

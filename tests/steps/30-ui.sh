@@ -31,6 +31,7 @@ quit() {
 }
 
 stop_all
+check "ombrel.exe carries the program icon as resource 1" '[[ $(inspect resicon "$(winepath -w "$EXE" 2>/dev/null)") == "resicon 1" ]]'
 rm -rf "$DATA"
 timeout 30 "$WINE" reg delete "$RUN" /v "TALMERIC Ombrel" /f >/dev/null 2>&1
 start
