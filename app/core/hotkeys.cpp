@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "audio/voicefx.h"
 #include "core/frame_hooks.h"
 #include "core/numfmt.h"
 #include "core/startup.h"
@@ -61,7 +62,11 @@ ActionServices& actionServices() {
     ActionServices a;
     a.keyDown = os::keyDown;
     a.runTask = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); };
-    a.builtinVoices = [] { return std::vector<VoiceRef>{}; };
+    a.builtinVoices = [] {
+      std::vector<VoiceRef> r;
+      for (const VoiceFx& v : voicePresets) r.push_back({v.id, v.name});
+      return r;
+    };
     a.saveClip = saveClip;
     a.afterClip = afterClip;
     a.replayEnsure = replayEnsure;

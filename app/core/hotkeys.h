@@ -60,8 +60,7 @@ struct ActionServices {
   std::function<AudioLevels()> levels;
   std::function<bool()> lensShown;
 };
-// The process's services (real calls; the built-in voice list starts empty
-// until the voice format registers it).
+// The process's services (the real calls).
 ActionServices& actionServices();
 
 // The name of the selected voice: the user's own voice with that id, else the

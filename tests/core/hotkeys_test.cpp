@@ -347,3 +347,13 @@ TEST(NextVoice, Rule) {
   own.voice.preset = "gone";
   EXPECT_EQ(voiceName(own, builtin), "One");
 }
+
+TEST(NextVoice, BuiltInVoicesAreTheVoiceTable) {
+  std::vector<VoiceRef> all = ActionServices(actionServices()).builtinVoices();
+  ASSERT_EQ(all.size(), 47u);
+  Config c;
+  c.voice.preset = all[0].id;
+  nextVoice(c, all);
+  EXPECT_EQ(c.voice.preset, all[1].id);
+  EXPECT_EQ(voiceName(c, all), all[1].name);
+}
