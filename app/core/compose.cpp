@@ -142,9 +142,9 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
       std::lock_guard<std::mutex> l(u.mu);
       start = u.hudStart;
     }
-    HudPanel p = hudInfo(c, start);
+    HudPanel p = actionServices().hudInfo(c, start);
     Point at = placeXY(f.mon, h.info, p.w, p.h);
-    uint32_t bg = hudBg(h);
+    uint32_t bg = actionServices().hudBg(h);
     int r = panelRadius(h, p.h);
     s.info.set(p.w > 0, p.key + place(h.info) + look, p.w, p.h, at.x, at.y,
                [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
@@ -153,9 +153,9 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   }
 
   if (h.keys.on && !panic) {
-    HudPanel p = hudKeys(c);
+    HudPanel p = actionServices().hudKeys(c);
     Point at = placeXY(f.mon, h.keys, p.w, p.h);
-    uint32_t bg = (hudBg(h) & 0xFFFFFF) | 0x90000000;
+    uint32_t bg = (actionServices().hudBg(h) & 0xFFFFFF) | 0x90000000;
     int r = panelRadius(h, p.h);
     std::string labels;
     for (const auto& [name, k] : c.keys) labels += "|" + name + "=" + k.label;
@@ -166,7 +166,7 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   }
 
   if (h.notes.on && !panic) {
-    HudPanel p = hudNotes(c);
+    HudPanel p = actionServices().hudNotes(c);
     Point at = placeXY(f.mon, h.notes, std::max(1, p.w), std::max(1, p.h));
     int r = int(12 * h.scale);
     s.notes.set(p.w > 0, p.key + place(h.notes) + look, p.w, p.h, at.x, at.y,

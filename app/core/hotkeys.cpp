@@ -83,6 +83,10 @@ ActionServices& actionServices() {
     a.toggleKeep = toggleKeep;
     a.levels = levels;
     a.lensShown = lensShown;
+    a.hudInfo = hudInfo;
+    a.hudKeys = hudKeys;
+    a.hudNotes = hudNotes;
+    a.hudBg = hudBg;
     return a;
   }();
   return s;

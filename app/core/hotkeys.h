@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/frame.h"
 #include "core/services.h"
+#include "overlay/panel.h"
 
 namespace om {
 
@@ -59,6 +60,9 @@ struct ActionServices {
   // Read by the composition.
   std::function<AudioLevels()> levels;
   std::function<bool()> lensShown;
+  std::function<HudPanel(const Config&, std::chrono::system_clock::time_point)> hudInfo;
+  std::function<HudPanel(const Config&)> hudKeys, hudNotes;
+  std::function<uint32_t(const HudCfg&)> hudBg;
 };
 // The process's services (the real calls).
 ActionServices& actionServices();

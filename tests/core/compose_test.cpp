@@ -254,3 +254,59 @@ TEST_F(Compose, PanicHidesBadgeButNotToast) {
   l.frame();
   EXPECT_FALSE(win("TMX_Mic").shown);
 }
+
+TEST_F(Compose, HudPanelsFollowTheirPlaceLookAndPanic) {
+  int paints = 0;
+  actionServices().hudInfo = [&](const Config&, std::chrono::system_clock::time_point) {
+    OvItem it;
+    it.W = 200, it.H = 40, it.Text = "12:00", it.Col = 0xFFFFFF, it.Size = 15;
+    return HudPanel{200, 40, "12:00", {it}};
+  };
+  actionServices().hudKeys = [](const Config& c) {
+    OvItem it;
+    it.W = 120, it.H = 30, it.Text = c.keys.at("toggle").label, it.Size = 12;
+    return HudPanel{120, 30, "keys", {it}};
+  };
+  actionServices().hudNotes = [](const Config&) { return HudPanel{}; };
+  actionServices().hudBg = [&](const HudCfg&) {
+    paints++;
+    return 0xC0060C14u;
+  };
+  update([](Config& c) {
+    c.hud.info = {true, "free", 0.5, 0.0};
+    c.hud.keys = {true, "bl", 0, 0};
+    c.hud.notes = {true, "tr", 0, 0};
+  });
+  Loop l;
+  l.frame();
+  fakeos::FakeWindow info = win("TMX_Hud");
+  EXPECT_TRUE(info.shown);
+  EXPECT_EQ(info.x, (1920 - 200) / 2);
+  EXPECT_EQ(info.y, 0);
+  EXPECT_EQ(win("TMX_Keys").y, 1080 - 30 - 58);
+  EXPECT_FALSE(win("TMX_Notes").shown);  // nothing to show
+  l.frame();
+  EXPECT_EQ(win("TMX_Hud").presents, info.presents);
+  // A new free place moves the panel in the next frame.
+  update([](Config& c) { c.hud.info.x = 1; });
+  l.frame();
+  EXPECT_EQ(win("TMX_Hud").x, 1920 - 200);
+  // A new corner style repaints, and so does a new key label.
+  int keyPresents = win("TMX_Keys").presents;
+  update([](Config& c) { c.keys["toggle"].label = "F7"; });
+  l.frame();
+  EXPECT_EQ(win("TMX_Keys").presents, keyPresents + 1);
+  int infoPresents = win("TMX_Hud").presents;
+  update([](Config& c) { c.hud.corners = "pill"; });
+  l.frame();
+  EXPECT_EQ(win("TMX_Hud").presents, infoPresents + 1);
+  // Panic hides them; they come back with it off.
+  setPanic(true);
+  l.frame();
+  EXPECT_FALSE(win("TMX_Hud").shown);
+  EXPECT_FALSE(win("TMX_Keys").shown);
+  setPanic(false);
+  l.frame();
+  EXPECT_TRUE(win("TMX_Hud").shown);
+  EXPECT_GT(paints, 0);
+}
