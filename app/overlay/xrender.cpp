@@ -210,7 +210,7 @@ void boxPass(const std::vector<float>& in, std::vector<float>& out, int N, int r
   }
 }
 
-// Working rasters, kept per thread so that large crosshairs do not fault in
+// Working rasters, kept per thread so that large crosshairs do not touch
 // fresh memory on every render; they hold nothing from one render to the next.
 struct Scratch {
   std::vector<float> fill, outline, glow, tmp;
