@@ -87,8 +87,8 @@ Reply eqRoute(const Request& r) {
 }
 
 Reply meterRoute(const Request&) {
-  AudioLevels lv = audioLevels();
-  return jsonOut(200, Json{{"mic", lv.mic}, {"muted", lv.muted}, {"ok", lv.ok}, {"out", lv.out}});
+  AudioLevels lv = levels();
+  return jsonOut(200, Json{{"mic", lv.mic}, {"muted", lv.micMuted}, {"ok", lv.ok}, {"out", lv.out}});
 }
 
 Reply volumeRoute(const Request& r) {
