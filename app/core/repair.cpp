@@ -48,7 +48,12 @@ void fixList(Config& c) {
     cutText(s.name, 60);
     kept.push_back(std::move(s));
   }
-  c.list = kept.empty() ? defaults().list : std::move(kept);
+  if (kept.empty()) {
+    c.list = defaults().list;
+    c.active = 0;  // it pointed into a list that is gone
+  } else {
+    c.list = std::move(kept);
+  }
   if (c.active < 0 || size_t(c.active) >= c.list.size()) c.active = 0;
 }
 
