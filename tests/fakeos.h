@@ -23,6 +23,7 @@ inline void reset() {
   s.failing.clear();
   s.mutexes.clear();
   s.existingFiles.clear();
+  s.processes.clear();
 }
 
 }  // namespace om::fakeos
