@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/json.h"
+#include "core/crosshair.h"
 
 namespace om {
 
@@ -35,6 +36,14 @@ void checkUpdate(bool forced);
 void installUpdate();
 
 // ---- screen overlays and display -----------------------------------------
+// A crosshair drawn at a fire amount (0 at rest, 1 fully open) and a scale
+// (screen pixels per crosshair pixel): side x side premultiplied BGRA pixels,
+// rows from the top; the side is even.
+struct XBitmap {
+  int side = 0;
+  std::vector<uint8_t> px;
+};
+XBitmap renderX(const XCfg& c, double fire, double scale);
 void pinger();
 void sysStats();
 void displayGuard();
@@ -106,7 +115,9 @@ void hwDeckLoop();
 Json hwList();
 
 // ---- application core ----------------------------------------------------
-// Writes (on) or deletes (off) the start-with-Windows value for the program.
+// Writes (on) or deletes (off) the start-with-Windows value for the program
+// (the value of the former name is always deleted); false when the registry
+// could not be written.
 bool setStartup(bool on, const std::string& exe);
 // Starts the audio endpoint service's thread and returns at once.
 void startAudioSvc();
