@@ -32,7 +32,6 @@ Json displayStatus() {
   return Json{{"failed", false}, {"partial", 0}, {"ignored", false}, {"filter", false}, {"screens", 0}, {"fullRange", false}};
 }
 bool nvInit() { return false; }
-void setBrightness(double) {}
 
 // games and play
 void scanLibrary() {}
