@@ -23,7 +23,6 @@ inline void reset() {
   s.failing.clear();
   s.mutexes.clear();
   s.existingFiles.clear();
-  s.processes.clear();
   s.desk = Desktop{};
 }
 

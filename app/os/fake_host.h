@@ -56,7 +56,6 @@ struct State {
   std::set<std::string> failing;      // names of calls that fail on purpose
   std::set<std::string> mutexes;      // named mutexes that exist
   std::set<std::string> existingFiles;  // programs that "exist" for startProgram
-  std::vector<std::string> processes;   // what runningExes answers
   Desktop desk;
 };
 
