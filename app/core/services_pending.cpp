@@ -4,6 +4,7 @@
 #include "core/frame_hooks.h"
 #include "core/repair.h"
 #include "core/services.h"
+#include "overlay/panel.h"
 
 namespace om {
 
@@ -17,7 +18,11 @@ void checkUpdate(bool) {}
 void installUpdate() {}
 
 // screen overlays and display
-XBitmap renderX(const XCfg&, double, double) { return {}; }
+bool lensShown() { return false; }
+HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return {}; }
+HudPanel hudKeys(const Config&) { return {}; }
+HudPanel hudNotes(const Config&) { return {}; }
+uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
 void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
@@ -39,6 +44,10 @@ void playTracker() {}
 void savePlay() {}
 void scanClips(bool) {}
 void setTimer(bool) {}
+void saveClip() {}
+void afterClip() {}
+void replayEnsure() {}
+KeepToggle toggleKeep() { return {}; }
 void discordTick(const std::string&, const std::string&, const Config&) {}
 bool replayEnabled() { return false; }
 std::string clipFail() { return ""; }
@@ -57,9 +66,16 @@ Json voiceState() {
               {"th", 0},        {"open", false}, {"f0", 0},     {"calibrating", false}, {"testing", false}};
 }
 
+void sfxListen(const std::string&) {}
+std::string sfxSrc() { return ""; }
+SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
+void sfxPlay(const std::string&, bool) {}
+void voiceTick(const Config&) {}
+
 // deck
 void hwDeckLoop() {}
 Json hwList() { return Json::array(); }
+void toggleDeck() {}
 
 // application core
 void startAudioSvc() {}
@@ -71,10 +87,7 @@ void mediaKey(int) {}
 void gameContextStep(Frame&) {}
 void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
-void actionsAndHotkeys(Frame&, const std::optional<std::string>&) {}
 void lensStateStep(Frame&) {}
-void composeOverlays(Frame&) {}
-void frameEnd(Frame&) {}
 void lensRestoreMouseSpeed() {}
 
 }  // namespace om

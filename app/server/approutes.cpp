@@ -89,7 +89,7 @@ Reply eqRoute(const Request& r) {
 
 Reply meterRoute(const Request&) {
   AudioLevels lv = audioLevels();
-  return jsonOut(200, Json{{"mic", lv.mic}, {"muted", lv.muted}, {"ok", lv.ok}, {"out", lv.out}});
+  return jsonOut(200, Json{{"mic", lv.mic}, {"muted", lv.micMuted}, {"ok", lv.ok}, {"out", lv.out}});
 }
 
 Reply volumeRoute(const Request& r) {

@@ -121,7 +121,7 @@ Reply statusReply(const Request& r) {
   w.key("mic");
   w.number(lv.mic);
   w.key("muted");
-  w.boolean(lv.muted);
+  w.boolean(lv.micMuted);
   w.key("ok");
   w.boolean(lv.ok);
   w.key("out");
