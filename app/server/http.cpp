@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -75,69 +78,99 @@ void writeReply(beast::tcp_stream& stream, unsigned version, bool keepAlive, con
   bh::write(stream, res, ec);
 }
 
-void session(std::shared_ptr<asio::io_context> ioc, tcp::socket sock) {
-  beast::tcp_stream stream(std::move(sock));
+// The one I/O thread: accepting, waiting for request headers (with their
+// deadline) and the short drain before a close. Never destroyed.
+asio::io_context& io() {
+  static auto* ctx = new asio::io_context(1);
+  return *ctx;
+}
+
+struct Conn {
+  explicit Conn(tcp::socket s) : stream(std::move(s)) {}
+  beast::tcp_stream stream;
   beast::flat_buffer buf;
-  bool unread = false;
-  for (;;) {
-    bh::request_parser<bh::buffer_body> p;
-    p.header_limit(kHeaderLimit);
-    p.body_limit(std::numeric_limits<std::uint64_t>::max());  // bodies are cut by each route's own limit
-    beast::error_code ec;
-    stream.expires_after(kHeaderTime);
-    bh::async_read_header(stream, buf, p, [&](beast::error_code e, size_t) { ec = e; });
-    ioc->run();
-    ioc->restart();
-    if (ec) break;
-    stream.expires_never();
+  std::optional<bh::request_parser<bh::buffer_body>> parser;
+  std::vector<char> sink;
+};
 
-    auto& msg = p.get();
-    http::Request req;
-    req.method.assign(msg.method_string());
-    http::setTarget(req, msg.target());
-    for (const auto& f : msg) req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-    unsigned version = msg.version();
-    bool keepAlive = msg.keep_alive();
+void closeConn(const std::shared_ptr<Conn>& c, bool drain);
+void readHeader(const std::shared_ptr<Conn>& c);
 
-    size_t limit = http::bodyLimitFor(req);
-    if (limit > 0 && !p.is_done()) {
-      if (beast::iequals(msg[bh::field::expect], "100-continue")) {
-        static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-        asio::write(stream.socket(), asio::buffer(kContinue, sizeof kContinue - 1), ec);
-        if (ec) break;
-      }
-      if (!readBody(stream, buf, p, limit, req.body)) break;
+// One request on a thread of its own: body, handler, reply. A handler may
+// block for as long as it likes without holding up anyone else.
+void runRequest(std::shared_ptr<Conn> c) {
+  auto& p = *c->parser;
+  auto& msg = p.get();
+  http::Request req;
+  req.method.assign(msg.method_string());
+  http::setTarget(req, msg.target());
+  for (const auto& f : msg) req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+  unsigned version = msg.version();
+  bool keepAlive = msg.keep_alive();
+  beast::error_code ec;
+
+  size_t limit = http::bodyLimitFor(req);
+  if (limit > 0 && !p.is_done()) {
+    if (beast::iequals(msg[bh::field::expect], "100-continue")) {
+      static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::write(c->stream.socket(), asio::buffer(kContinue, sizeof kContinue - 1), ec);
     }
-    // A body left unread (cut at the limit, or one the route ignores) ends
-    // the connection after the reply: the next request cannot be found.
-    bool whole = p.is_done();
-    req.bodyCut = !whole && limit > 0;
-
-    http::Reply rep = http::serve(req);
-    bool keep = keepAlive && whole && !rep.close;
-    writeReply(stream, version, keep, rep, ec);
-    if (ec) break;
-    if (!keep) {
-      unread = !whole;
-      break;
+    if (ec || !readBody(c->stream, c->buf, p, limit, req.body)) {
+      asio::post(io(), [c] { closeConn(c, false); });
+      return;
     }
   }
+  // A body left unread (cut at the limit, or one the route ignores) ends
+  // the connection after the reply: the next request cannot be found.
+  bool whole = p.is_done();
+  req.bodyCut = !whole && limit > 0;
+
+  http::Reply rep = http::serve(req);
+  bool keep = keepAlive && whole && !rep.close;
+  writeReply(c->stream, version, keep, rep, ec);
+  if (!ec && keep) asio::post(io(), [c] { readHeader(c); });
+  else asio::post(io(), [c, ec, whole] { closeConn(c, !ec && !whole); });
+}
+
+void readHeader(const std::shared_ptr<Conn>& c) {
+  c->parser.emplace();
+  c->parser->header_limit(kHeaderLimit);
+  c->parser->body_limit(std::numeric_limits<std::uint64_t>::max());  // each route cuts its own
+  c->stream.expires_after(kHeaderTime);
+  bh::async_read_header(c->stream, c->buf, *c->parser, [c](beast::error_code ec, size_t) {
+    if (ec) return closeConn(c, false);
+    c->stream.expires_never();
+    try {
+      std::thread(runRequest, c).detach();
+    } catch (const std::exception&) {
+      closeConn(c, false);
+    }
+  });
+}
+
+// Closing with unread bytes would reset the connection and could destroy the
+// reply in flight: take what the client still sends for a moment first.
+void drain(const std::shared_ptr<Conn>& c) {
+  c->stream.async_read_some(asio::buffer(c->sink), [c](beast::error_code ec, size_t) {
+    if (ec) {
+      beast::error_code ignored;
+      c->stream.socket().close(ignored);
+      return;
+    }
+    drain(c);
+  });
+}
+
+void closeConn(const std::shared_ptr<Conn>& c, bool unread) {
   beast::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  // Closing with unread bytes would reset the connection and could destroy
-  // the reply in flight: take what the client still sends for a moment first.
-  if (unread) {
-    std::vector<char> sink(64 * 1024);
-    auto until = std::chrono::steady_clock::now() + kDrainTime;
-    std::function<void(beast::error_code, size_t)> more = [&](beast::error_code e, size_t) {
-      if (e || std::chrono::steady_clock::now() > until) return;
-      stream.async_read_some(asio::buffer(sink), more);
-    };
-    stream.expires_after(kDrainTime);
-    stream.async_read_some(asio::buffer(sink), more);
-    ioc->run();
+  c->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  if (!unread) {
+    c->stream.socket().close(ignored);
+    return;
   }
-  stream.socket().close(ignored);
+  c->sink.resize(64 * 1024);
+  c->stream.expires_after(kDrainTime);
+  drain(c);
 }
 
 bool listenOn(tcp::acceptor& acc, unsigned short port, beast::error_code& ec) {
@@ -162,19 +195,25 @@ bool listenOn(tcp::acceptor& acc, unsigned short port, beast::error_code& ec) {
   return true;
 }
 
-void acceptLoop(tcp::acceptor* acc) {
-  for (;;) {
-    auto ioc = std::make_shared<asio::io_context>(1);
-    beast::error_code ec;
-    tcp::socket sock = acc->accept(*ioc, ec);
-    if (ec) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      continue;
+void acceptNext(tcp::acceptor* acc) {
+  acc->async_accept([acc](beast::error_code ec, tcp::socket sock) {
+    if (!ec) {
+      readHeader(std::make_shared<Conn>(std::move(sock)));
+      return acceptNext(acc);
     }
+    // Out of sockets or memory: try again shortly rather than spin.
+    auto t = std::make_shared<asio::steady_timer>(io(), std::chrono::milliseconds(50));
+    t->async_wait([acc, t](beast::error_code) { acceptNext(acc); });
+  });
+}
+
+void ioThread() {
+  for (;;) {
     try {
-      std::thread(session, ioc, std::move(sock)).detach();
+      io().run();
+      io().restart();
     } catch (const std::exception&) {
-      // No thread for it: the socket closes with this scope.
+      // A handler threw (no memory for a connection): keep serving the rest.
     }
   }
 }
@@ -188,9 +227,8 @@ void acceptLoop(tcp::acceptor* acc) {
 
 std::string startPanel() {
   http::addAllRoutes();
-  // The acceptor and its context live for the rest of the process.
-  static auto* ioc = new asio::io_context(1);
-  auto* acc = new tcp::acceptor(*ioc);
+  // The acceptor lives for the rest of the process.
+  auto* acc = new tcp::acceptor(io());
   std::string key;
   beast::error_code ec;
   bool bound = false;
@@ -215,7 +253,8 @@ std::string startPanel() {
   http::setPanelIdentity(key, host);
   std::string addr = "http://" + host + "/?k=" + key;
   os::writeFile(os::joinPath(dataDir(), "panel.url"), addr, true);
-  std::thread(acceptLoop, acc).detach();
+  acceptNext(acc);
+  std::thread(ioThread).detach();
   return addr;
 }
 

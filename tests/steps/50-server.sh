@@ -29,9 +29,9 @@ APPDATA=$HOSTDIR "$B/host/ombrel_host" --tray >"$HOSTDIR/log" 2>&1 &
 HOSTPID=$!
 client "$HOSTDIR/TALMERIC Ombrel/panel.url" host-client
 check "host: the program ends soon after /api/quit" 'wait_exit $HOSTPID 10'
+kill -0 $HOSTPID 2>/dev/null && kill $HOSTPID
 wait $HOSTPID 2>/dev/null; rc=$?
 check "host: exit status 0 after /api/quit (rc=$rc)" '[[ $rc == 0 ]]'
-kill $HOSTPID 2>/dev/null
 rm -rf "$HOSTDIR"
 
 # --- ombrel.exe under Wine ---------------------------------------------------
@@ -46,9 +46,9 @@ rm -f "$DATA/panel.url"
 WINEPID=$!
 client "$DATA/panel.url" wine-client
 check "wine: the program ends soon after /api/quit" 'wait_exit $WINEPID 20'
+kill -0 $WINEPID 2>/dev/null && kill $WINEPID
 wait $WINEPID 2>/dev/null; rc=$?
 check "wine: exit status 0 after /api/quit (rc=$rc)" '[[ $rc == 0 ]]'
-kill $WINEPID 2>/dev/null
 "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1
 
 echo "server: $((total-fails)) passed, $fails failed"
