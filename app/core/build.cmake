@@ -10,11 +10,12 @@ set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core
   ${CMAKE_SOURCE_DIR}/app/core/base64.cpp ${MKICON_XRENDER})
 add_custom_command(
   OUTPUT ${GEN}/ombrel.ico ${GEN}/icon.png
-  COMMAND c++ -std=c++20 -O1 -I${CMAKE_SOURCE_DIR}/app -isystem ${SHIM} ${MKICON_SRC} -o ${GEN}/mkicon
+  COMMAND c++ -std=c++20 -O1 "-DOMBREL_VERSION=\"${OMBREL_VERSION_TEXT}\"" -I${CMAKE_SOURCE_DIR}/app -isystem ${SHIM} ${MKICON_SRC} -o ${GEN}/mkicon
   COMMAND ${GEN}/mkicon ${GEN}/ombrel.ico ${GEN}/icon.png
   DEPENDS ${MKICON_SRC} ${CMAKE_SOURCE_DIR}/app/core/appicon.h ${CMAKE_SOURCE_DIR}/app/core/png.h
     ${CMAKE_SOURCE_DIR}/app/core/services.h ${CMAKE_SOURCE_DIR}/app/overlay/xrender.h
-  COMMENT "Drawing the program icon")
+  COMMENT "Drawing the program icon"
+  VERBATIM)
 add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)
 # The panel's "web/icon.png" is this file: whatever embeds the web files takes
 # it from here (and depends on the appicon target), in both builds.

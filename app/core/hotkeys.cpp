@@ -81,7 +81,7 @@ ActionServices& actionServices() {
     a.openWin = openWin;
     a.panelURL = readPanelURL;
     a.toggleKeep = toggleKeep;
-    a.levels = levels;
+    a.levels = audioLevels;
     a.lensShown = lensShown;
     a.hudInfo = hudInfo;
     a.hudKeys = hudKeys;
