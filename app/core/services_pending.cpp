@@ -1,8 +1,10 @@
 // Stand-ins for subsystems that have not landed yet. Each one answers the
 // empty form of its call; a subsystem that lands deletes its lines here and
 // defines the function in its own files.
+#include "core/frame_hooks.h"
 #include "core/repair.h"
 #include "core/services.h"
+#include "overlay/panel.h"
 
 namespace om {
 
@@ -16,6 +18,12 @@ void checkUpdate(bool) {}
 void installUpdate() {}
 
 // screen overlays and display
+bool lensShown() { return false; }
+HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return {}; }
+HudPanel hudKeys(const Config&) { return {}; }
+HudPanel hudNotes(const Config&) { return {}; }
+uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
+void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
 void displayGuard() {}
@@ -29,7 +37,6 @@ Json displayStatus() {
   return Json{{"failed", false}, {"partial", 0}, {"ignored", false}, {"filter", false}, {"screens", 0}, {"fullRange", false}};
 }
 bool nvInit() { return false; }
-void setBrightness(double) {}
 
 // games and play
 void scanLibrary() {}
@@ -37,6 +44,10 @@ void playTracker() {}
 void savePlay() {}
 void scanClips(bool) {}
 void setTimer(bool) {}
+void saveClip() {}
+void afterClip() {}
+void replayEnsure() {}
+KeepToggle toggleKeep() { return {}; }
 void discordTick(const std::string&, const std::string&, const Config&) {}
 bool replayEnabled() { return false; }
 std::string clipFail() { return ""; }
@@ -45,11 +56,7 @@ std::string discordID() { return ""; }
 std::vector<KeptWindow> keepList() { return {}; }
 void unkeep(const std::string&) {}
 
-// voice and sound (the voice section's repair lands with the voice format)
-void fixVoice(VoiceCfg& v) {
-  if (v.hearVol <= 0 || v.hearVol > 1.5) v.hearVol = 0.8;
-  if (v.preset.empty()) v.preset = "autotoon";
-}
+// voice and sound
 std::string eqDir() { return ""; }
 EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
 void eqWriteAdmin() {}
@@ -58,17 +65,29 @@ Json voiceState() {
   return Json{{"status", "off"}, {"cable", ""}, {"hearOn", ""}, {"in", 0},      {"out", 0},          {"db", 0},
               {"th", 0},        {"open", false}, {"f0", 0},     {"calibrating", false}, {"testing", false}};
 }
+void sfxListen(const std::string&) {}
+std::string sfxSrc() { return ""; }
+SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
+void sfxPlay(const std::string&, bool) {}
+void voiceTick(const Config&) {}
 
 // deck
 void hwDeckLoop() {}
+void toggleDeck() {}
 Json hwList() { return Json::array(); }
 
 // application core
-bool setStartup(bool, const std::string&) { return true; }
 void startAudioSvc() {}
-AudioLevels audioLevels() { return {}; }
+AudioLevels levels() { return {}; }
 void toggleMic() {}
 void mediaKey(int) {}
+
+// the UI frame's steps (frame_hooks.h)
+void gameContextStep(Frame&) {}
+void keepRunningStep(Frame&) {}
+void cursorReapplyStep(Frame&) {}
+void lensStateStep(Frame&) {}
+void lensRestoreMouseSpeed() {}
 
 }  // namespace om
 

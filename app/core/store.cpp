@@ -25,6 +25,14 @@ constexpr const char* kFolder = "TALMERIC Ombrel";
 constexpr const char* kLegacyFolder = "TALMERIC Overlay";
 constexpr const char* kFile = "settings.json";
 
+// Moves an unusable settings file out of the way of the next save. A rename
+// keeps the exact bytes and needs no room on the disk; a copy is the fall-back.
+bool keepAside(const std::string& path, const std::string& text, bool readable) {
+  std::string bad = path + ".bad";
+  if (os::renamePath(path, bad)) return true;
+  return readable && os::writeFile(bad, text, true);
+}
+
 std::string baseDir() {
   std::string base = os::envVar("APPDATA");
   if (base.empty()) base = os::userConfigDir();
@@ -82,13 +90,15 @@ void migrate(Config& c) {
     for (auto& [name, s] : c.scopeProfiles) s.shadow = 0.45;
   }
   if (c.v < 4) {
+    // Program names are looked up in lower case; the display name keeps the
+    // user's spelling.
     for (const auto& [exe, code] : c.profiles) {
-      GameCfg& g = c.games[exe];
+      GameCfg& g = c.games[lowerAscii(exe)];
       g.xhair = code;
       if (g.name.empty()) g.name = exe;
     }
     for (const auto& [exe, lens] : c.scopeProfiles) {
-      GameCfg& g = c.games[exe];
+      GameCfg& g = c.games[lowerAscii(exe)];
       g.zoom = "own";
       g.scope = lens;
       if (g.name.empty()) g.name = exe;
@@ -123,26 +133,28 @@ void migrate(Config& c) {
 
 void loadConfig() {
   Config c = defaultConfig();
-  std::string dir = dataDir();
-  std::string path = os::joinPath(dir, kFile);
+  std::string path = os::joinPath(dataDir(), kFile);
+  bool exists = os::isFile(path);
   std::string text;
-  bool exists = os::readFile(path, text);
-  if (exists) {
-    c.v = 0;
-    std::string why;
-    if (!fromJson(text, c, &why)) {
-      // Keep the user's file: the defaults replace it only in memory until it
-      // is safely aside.
+  bool readable = exists && os::readFile(path, text);
+  bool usable = readable;
+  if (readable) {
+    c.v = 0;  // a file without "v" is of version 0
+    if (!fromJson(text, c)) {
       c = defaultConfig();
-      std::string bad = path + ".bad";
-      if (os::writeFile(bad, text, true)) {
-        std::lock_guard<std::mutex> l(gNoticeMu);
-        gNotice = "Your settings file could not be read; it was kept as settings.json.bad and the defaults are in use.";
-      }
+      usable = false;
     }
   }
+  if (exists && !usable) {
+    // The next save must not overwrite the user's settings with the defaults.
+    std::string msg = keepAside(path, text, readable)
+                          ? "Your settings file could not be read, so it was kept as settings.json.bad and the defaults are in use."
+                          : "Your settings file could not be read and the defaults are in use.";
+    std::lock_guard<std::mutex> l(gNoticeMu);
+    gNotice = std::move(msg);
+  }
   migrate(c);
-  c.voice.on = false;
+  c.voice.on = false;  // the voice changer never starts by itself
   gLoaded = false;
   fixConfig(c);
   gLoaded = true;

@@ -11,7 +11,8 @@ std::vector<std::string> commandArgs(int argc, char** argv);
 
 // Starts a program by its full path with the given arguments (quoted by the
 // Windows rules), without waiting for it. `hiddenStart` asks for a hidden
-// initial window. True when the program was started.
+// initial window. True when the program was started; false when the path or
+// an argument holds a zero byte.
 bool startProgram(const std::string& path, const std::vector<std::string>& args, bool hiddenStart);
 
 // Quotes one argument by the rules of CommandLineToArgvW.
@@ -25,10 +26,6 @@ void closeInstanceMutex();
 
 // Per-monitor DPI awareness (version 2; the older system-wide call where that fails).
 void setDpiAwareness();
-
-// The distinct program file names of the running processes, in the order the
-// system lists them; empty when the list cannot be taken.
-std::vector<std::string> runningExes();
 
 // Locks the calling thread to its operating-system thread (a no-op where
 // threads are always native).

@@ -22,6 +22,11 @@ std::vector<std::string> commandArgs(int, char**) {
 }
 
 bool startProgram(const std::string& path, const std::vector<std::string>& args, bool hiddenStart) {
+  // Windows texts end at a zero byte: a text holding one would start
+  // something other than what was checked.
+  if (path.find('\0') != std::string::npos) return false;
+  for (const auto& a : args)
+    if (a.find('\0') != std::string::npos) return false;
   std::string cmd = quoteArg(path);
   for (const auto& a : args) cmd += " " + quoteArg(a);
   std::wstring wcmd = u16(cmd);
@@ -73,31 +78,3 @@ void setDpiAwareness() {
 
 }  // namespace om::os
 
-#include <tlhelp32.h>
-
-namespace om::os {
-
-std::vector<std::string> runningExes() {
-  std::vector<std::string> out;
-  auto snap = WINPROC(CreateToolhelp32Snapshot);
-  auto first = WINPROC(Process32FirstW);
-  auto next = WINPROC(Process32NextW);
-  auto close = WINPROC(CloseHandle);
-  if (!snap || !first || !next || !close) return out;
-  HANDLE h = snap(TH32CS_SNAPPROCESS, 0);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  PROCESSENTRY32W e{};
-  e.dwSize = sizeof e;
-  for (BOOL ok = first(h, &e); ok; ok = next(h, &e)) {
-    e.szExeFile[MAX_PATH - 1] = 0;
-    std::string name = win::u8(e.szExeFile);
-    if (name.empty()) continue;
-    bool seen = false;
-    for (const auto& n : out) seen = seen || n == name;
-    if (!seen) out.push_back(std::move(name));
-  }
-  close(h);
-  return out;
-}
-
-}  // namespace om::os

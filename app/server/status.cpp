@@ -34,7 +34,7 @@ void writeConfigForPage(JsonWriter& w, const Config& c) {
 
 Reply statusReply(const Request& r) {
   Snapshot snap = snapshot();
-  AudioLevels lv = audioLevels();
+  AudioLevels lv = levels();
 
   // Everything from other subsystems first, outside the UI state lock.
   Json update = updatePublic();
@@ -121,7 +121,7 @@ Reply statusReply(const Request& r) {
   w.key("mic");
   w.number(lv.mic);
   w.key("muted");
-  w.boolean(lv.muted);
+  w.boolean(lv.micMuted);
   w.key("ok");
   w.boolean(lv.ok);
   w.key("out");

@@ -92,7 +92,8 @@ TEST(CoreRoutes, BrightnessFlipsAndGamesAreSortedWithoutCase) {
   EXPECT_EQ(bodyJson(http::serve(req("POST", "/api/brightness")))["on"], before);
   {
     std::lock_guard<std::mutex> l(fakeos::state().mu);
-    fakeos::state().processes = {"zeta.exe", "Alpha.exe", "beta.EXE", "System"};
+    fakeos::state().desk.processes = {
+        {1, "C:\\zeta.exe"}, {2, "C:\\Alpha.exe"}, {3, "C:\\beta.EXE"}, {4, "System"}};
   }
   EXPECT_EQ(http::serve(req("GET", "/api/games")).body,
             "{\"list\":[\"Alpha.exe\",\"beta.EXE\",\"System\",\"zeta.exe\"]}\n");
