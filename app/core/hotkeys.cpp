@@ -81,7 +81,7 @@ ActionServices& actionServices() {
     a.openWin = openWin;
     a.panelURL = readPanelURL;
     a.toggleKeep = toggleKeep;
-    a.levels = audioLevels;
+    a.levels = levels;
     a.lensShown = lensShown;
     a.hudInfo = hudInfo;
     a.hudKeys = hudKeys;
