@@ -23,6 +23,7 @@ inline void reset() {
   s.failing.clear();
   s.mutexes.clear();
   s.existingFiles.clear();
+  s.desk = Desktop{};
 }
 
 }  // namespace om::fakeos

@@ -4,10 +4,12 @@
 // obvious place), answering the empty form.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
+#include "core/crosshair.h"
 
 namespace om {
 
@@ -25,15 +27,15 @@ void cleanOldExe();
 // The update worker (runs for the life of the process).
 void updater();
 
-// ---- tray (the updater's only calls on it from outside the UI thread) ----
-// Shows a balloon on the tray icon when the icon exists.
-void trayBalloon(const std::string& title, const std::string& text);
-// Removes the tray icon.
-void trayRemove();
-
 // ---- screen overlays and display -----------------------------------------
-// Sets the brightness boost (1 ends it).
-void setBrightness(double level);
+// A crosshair drawn at a fire amount (0 at rest, 1 fully open) and a scale
+// (screen pixels per crosshair pixel): side x side premultiplied BGRA pixels,
+// rows from the top; the side is even.
+struct XBitmap {
+  int side = 0;
+  std::vector<uint8_t> px;
+};
+XBitmap renderX(const XCfg& c, double fire, double scale);
 void pinger();
 void sysStats();
 void displayGuard();
@@ -68,7 +70,9 @@ bool eqWrite(const std::string& preset, const std::vector<double>& bands);
 void hwDeckLoop();
 
 // ---- application core ----------------------------------------------------
-// Writes (on) or deletes (off) the start-with-Windows value for the program.
+// Writes (on) or deletes (off) the start-with-Windows value for the program
+// (the value of the former name is always deleted); false when the registry
+// could not be written.
 bool setStartup(bool on, const std::string& exe);
 // Starts the audio endpoint service's thread and returns at once.
 void startAudioSvc();

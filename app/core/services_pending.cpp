@@ -1,6 +1,7 @@
 // Stand-ins for subsystems that have not landed yet. Each one answers the
 // empty form of its call; a subsystem that lands deletes its lines here and
 // defines the function in its own files.
+#include "core/frame_hooks.h"
 #include "core/repair.h"
 #include "core/services.h"
 
@@ -10,11 +11,8 @@ namespace om {
 std::string startPanel() { return ""; }
 bool panelReused() { return false; }
 
-// tray and brightness (used by the updater)
-void trayBalloon(const std::string&, const std::string&) {}
-void trayRemove() {}
-
 // screen overlays and display
+XBitmap renderX(const XCfg&, double, double) { return {}; }
 void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
@@ -45,7 +43,16 @@ bool eqWrite(const std::string&, const std::vector<double>&) { return false; }
 void hwDeckLoop() {}
 
 // application core
-bool setStartup(bool, const std::string&) { return true; }
 void startAudioSvc() {}
+
+// the UI frame's steps (frame_hooks.h)
+void gameContextStep(Frame&) {}
+void keepRunningStep(Frame&) {}
+void cursorReapplyStep(Frame&) {}
+void actionsAndHotkeys(Frame&, const std::optional<std::string>&) {}
+void lensStateStep(Frame&) {}
+void composeOverlays(Frame&) {}
+void frameEnd(Frame&) {}
+void lensRestoreMouseSpeed() {}
 
 }  // namespace om

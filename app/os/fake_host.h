@@ -5,7 +5,10 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace om::fakeos {
@@ -14,6 +17,34 @@ struct Started {
   std::string path;
   std::vector<std::string> args;
   bool hidden = false;
+};
+
+// The overlay windows, the tray, monitors, keys and processes of the fake desktop.
+struct FakeWindow {
+  std::string cls;
+  bool shown = false;
+  int presents = 0;
+};
+struct Desktop {
+  std::vector<FakeWindow> windows;  // a window handle is its index + 1
+  std::vector<int> zOrder;          // window indexes, bottom to top
+  std::vector<int> raised;          // every raiseTopmost call, in order
+  bool trayIcon = false;
+  int trayAdds = 0, trayRemoves = 0;
+  std::string trayTip;
+  std::vector<std::pair<std::string, std::string>> balloons;
+  std::vector<std::string> lastMenu;  // texts of the last menu shown
+  int menuChoice = 0;                 // what the next menu answers
+  void (*trayMouse)(int) = nullptr;   // see tests/fakeos.h
+  void (*trayCommand)(int) = nullptr;
+  bool resourceIcon = true;
+  int iconsMade = 0;
+  std::vector<int> waits;  // frameWait calls (ms)
+  int pumps = 0;
+  std::vector<std::tuple<int, int, int, int, bool>> monitors;  // x, y, w, h, primary
+  int screenW = 1920, screenH = 1080;
+  std::set<int> keysDown;
+  std::vector<std::pair<uint32_t, std::string>> processes;  // pid, full image path
 };
 
 struct State {
@@ -25,6 +56,7 @@ struct State {
   std::set<std::string> failing;      // names of calls that fail on purpose
   std::set<std::string> mutexes;      // named mutexes that exist
   std::set<std::string> existingFiles;  // programs that "exist" for startProgram
+  Desktop desk;
 };
 
 State& state();

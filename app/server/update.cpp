@@ -9,10 +9,12 @@
 
 #include "core/crosshair.h"
 #include "core/ed25519.h"
+#include "core/frame_hooks.h"
 #include "core/services.h"
 #include "core/sha2.h"
 #include "core/startup.h"
 #include "core/store.h"
+#include "core/tray.h"
 #include "os/fileout.h"
 #include "os/files.h"
 #include "os/http.h"
@@ -275,7 +277,7 @@ void installUpdate() {
   sleepMs(gUpdateRestartMs);
   if (!os::startProgram(exe, {"--updated", "--tray"}, false)) return;
   setBrightness(1);
-  trayRemove();
+  removeTrayIcon();
   gUpdateExit();
 }
 
