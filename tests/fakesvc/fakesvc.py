@@ -97,6 +97,8 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/files/"):
             data = files.get(path[len("/files/"):])
             return self.reply(200, data, "application/octet-stream") if data is not None else self.reply(404, {"error": "no file"})
+        if path == "/loop":
+            return self.reply(302, b"", extra={"Location": "/loop"})
         if path == "/redirect":
             return self.reply(int(query.get("code", ["302"])[0]), b"", extra={"Location": query["to"][0]})
         if not path.startswith("/api/app/"):
@@ -215,7 +217,11 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     reset()
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
-    srv = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    class Server(ThreadingHTTPServer):
+        def handle_error(self, request, client_address):
+            pass  # a client that gave up early (time-out tests) is expected
+
+    srv = Server(("127.0.0.1", port), Handler)
     srv.daemon_threads = True
     print("PORT %d" % srv.server_address[1], flush=True)
     srv.serve_forever()
