@@ -7,6 +7,7 @@ log of what it was sent. Tests steer it through /_test/:
   GET  /_test/log    the requests so far (method, path, headers, body)
   POST /_test/reset  back to the start state, log emptied
   POST /_test/file?name=N   the body becomes the download /files/N
+  /alias/...         the same service under another base address
   POST /_test/release?version=V&file=N   /latest offers file N as version V,
        signed with the test key (or with any seed given as &seed=HEX)
 Prints "PORT <n>" on its first line once it listens.
@@ -83,6 +84,9 @@ class Handler(BaseHTTPRequestHandler):
         raw = self.body()
         url = urllib.parse.urlsplit(self.path)
         path, query = url.path, urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        if path.startswith("/alias/"):
+            # The same service under another base address (an untrusted `site`).
+            path = path[len("/alias"):]
         if path.startswith("/_test/"):
             return self.control(path, query, raw)
         with lock:

@@ -138,6 +138,9 @@ TEST_F(Site, TokenNeverLeavesForAnUntrustedSite) {
   om::siteDo("GET", "/api/app/me");  // cannot resolve here; must not matter
   om::update([&](om::Config& c) { c.site = "http://[::ffff:127.0.0.1]:" + port; });
   om::siteDo("GET", "/api/app/me");
+  om::update([&](om::Config& c) { c.site = svc::base() + "/alias"; });
+  EXPECT_EQ(om::siteDo("GET", "/api/app/me").status, 401);
+  ASSERT_FALSE(svc::log().empty());
   for (const auto& e : svc::log()) EXPECT_EQ(e["auth"], "") << e.dump();
 }
 
