@@ -24,6 +24,7 @@ inline void reset() {
   s.mutexes.clear();
   s.existingFiles.clear();
   s.desk = Desktop{};
+  s.processes.clear();
 }
 
 }  // namespace om::fakeos

@@ -57,6 +57,7 @@ struct State {
   std::set<std::string> mutexes;      // named mutexes that exist
   std::set<std::string> existingFiles;  // programs that "exist" for startProgram
   Desktop desk;
+  std::vector<std::string> processes;   // what runningExes answers
 };
 
 State& state();

@@ -32,6 +32,11 @@ bool readFile(const std::string& path, std::string& out, size_t maxBytes = SIZE_
 // returns; owner-only (0600) when asked.
 bool writeFile(const std::string& path, std::string_view data, bool ownerOnly);
 
+// The Windows folder and its system folder (programs of Windows are started
+// by full path from there, never by bare name).
+std::string windowsDir();
+std::string systemDir();
+
 // The full path of the running program file.
 std::string selfExePath();
 

@@ -110,27 +110,26 @@ RouteOut supportRoute(std::string_view body) {
   return relay(siteDo("POST", "/api/app/ticket", dumpJson(j)));
 }
 
-RouteOut siteProxy(const std::string& method, std::string_view rawPath, std::string_view rawQuery,
+RouteOut siteProxy(const std::string& method, std::string_view path, std::string_view rawQuery,
                    std::string_view body) {
   const RouteOut notFound{404, R"({"error":"not found"})"};
   constexpr std::string_view kXhair = "/api/site/xhair";
   std::string target;
-  if (method == "POST" && rawPath == "/api/site/sfx") {
+  if (method == "POST" && path == "/api/site/sfx") {
     target = "/api/app/sfx";
-  } else if (rawPath.substr(0, kXhair.size()) == kXhair) {
-    // Each segment is decoded once and encoded again, so an escaped "?", "#"
-    // or "/" stays inside its segment and a dot segment cannot climb out of
-    // "/api/app/xhair" on the way to the service.
+  } else if (path.substr(0, kXhair.size()) == kXhair) {
+    // The path arrives decoded; each segment is encoded again, so a "?", "#"
+    // or "%" in it stays inside its segment, and a dot segment cannot climb
+    // out of "/api/app/xhair" on the way to the service.
     target = "/api/app/xhair";
-    std::string_view rest = rawPath.substr(kXhair.size());
+    std::string_view rest = path.substr(kXhair.size());
     bool first = true;
     while (true) {
       size_t slash = rest.find('/');
       std::string_view seg = rest.substr(0, slash);
-      auto plain = unescape(seg, false);
-      if (!plain || (!first && (*plain == "." || *plain == ".."))) return notFound;
+      if (!first && (seg == "." || seg == "..")) return notFound;
       if (!first) target += '/';
-      target += pathEscape(*plain);
+      target += pathEscape(seg);
       if (slash == std::string_view::npos) break;
       rest.remove_prefix(slash + 1);
       first = false;

@@ -17,9 +17,9 @@ RouteOut backupUpload();
 RouteOut backupRead(bool apply, bool keyHeaderOk);
 // POST "/api/support" with its body (at most 32 KiB).
 RouteOut supportRoute(std::string_view body);
-// Every path under "/api/site/": rawPath is the path as the request sent it
-// (still percent-encoded), rawQuery the query without "?".
-RouteOut siteProxy(const std::string& method, std::string_view rawPath, std::string_view rawQuery,
+// Every path under "/api/site/": path is the request's decoded path (the
+// server refuses an escaped "/"), rawQuery the query as sent, without "?".
+RouteOut siteProxy(const std::string& method, std::string_view path, std::string_view rawQuery,
                    std::string_view body);
 // The longest body the proxy forwards.
 inline constexpr size_t kProxyBodyMax = 409600;

@@ -117,7 +117,7 @@ void trustUpdateKeyForTests(const uint8_t pub[32]) {
   testKeys().push_back(k);
 }
 
-Json updPublic() {
+Json updatePublic() {
   UpdState& u = upd();
   Json j = Json::object();
   std::lock_guard<std::mutex> l(u.mu);

@@ -21,7 +21,7 @@
 namespace om {
 
 // {"current","latest","message","notes","status"} under the update lock.
-Json updPublic();
+Json updatePublic();
 // Replaces status and message.
 void updSet(const std::string& status, const std::string& message);
 // The Discord application id from the last check that gave a valid one.

@@ -194,14 +194,17 @@ TEST_F(Site, SecondLinkStartStopsTheFirstPoller) {
   om::gLinkPollMs = 100;
   ASSERT_EQ(om::linkStart().status, 200);
   ASSERT_EQ(om::linkStart().status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
-  EXPECT_EQ(parsed(om::linkStatus().body)["code"], "K7Q-2");
   int first = 0, second = 0;
-  for (const auto& e : svc::log()) {
-    std::string p = e["path"];
-    if (p.find("poll=p%2F1") != std::string::npos) first++;
-    if (p.find("poll=p%2F2") != std::string::npos) second++;
+  for (int i = 0; i < 500 && second < 2; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    first = second = 0;
+    for (const auto& e : svc::log()) {
+      std::string p = e["path"];
+      if (p.find("poll=p%2F1") != std::string::npos) first++;
+      if (p.find("poll=p%2F2") != std::string::npos) second++;
+    }
   }
+  EXPECT_EQ(parsed(om::linkStatus().body)["code"], "K7Q-2");
   EXPECT_EQ(first, 0);
   EXPECT_GE(second, 2);
 }
@@ -209,9 +212,9 @@ TEST_F(Site, SecondLinkStartStopsTheFirstPoller) {
 TEST_F(Site, PollerGivesUpSilentlyAtItsDeadline) {
   om::gLinkDeadlineMs = 200;
   ASSERT_EQ(om::linkStart().status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   size_t n = svc::log().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(svc::log().size(), n) << "the poller stopped";
   Json s = parsed(om::linkStatus().body);
   EXPECT_EQ(s["code"], "K7Q-1");
@@ -366,12 +369,13 @@ TEST_F(Site, ProxyPathsCannotRewriteTheServiceAddress) {
       {"GET", "/api/site/sfx", nullptr},
       {"GET", "/api/site/other", nullptr},
       {"GET", "/api/site/xhair/..", nullptr},
-      {"GET", "/api/site/xhair/%2E%2E/me", nullptr},
+      {"GET", "/api/site/xhair/../me", nullptr},
       {"GET", "/api/site/xhair/./x", nullptr},
-      {"GET", "/api/site/xhair/a%3Fk=1", "/api/app/xhair/a%3Fk%3D1"},
-      {"GET", "/api/site/xhair/a%23b", "/api/app/xhair/a%23b"},
-      {"GET", "/api/site/xhair/a%2F..%2Fme", "/api/app/xhair/a%2F..%2Fme"},
-      {"GET", "/api/site/xhair/bad%zz", nullptr},
+      {"GET", "/api/site/xhair/a/../../me", nullptr},
+      {"GET", "/api/site/xhair/a?k=1", "/api/app/xhair/a%3Fk%3D1"},
+      {"GET", "/api/site/xhair/a#b", "/api/app/xhair/a%23b"},
+      {"GET", "/api/site/xhair/100%", "/api/app/xhair/100%25"},
+      {"GET", "/api/site/xhair/..a", "/api/app/xhair/..a"},
   };
   for (const auto& c : cases) {
     svc::reset();

@@ -50,8 +50,8 @@ class Update : public ::testing::Test {
     om::update([](om::Config& c) { c.autoUpdate = true; });
     svc::putFile("new", "new program");
   }
-  std::string status() { return om::updPublic()["status"]; }
-  std::string message() { return om::updPublic()["message"]; }
+  std::string status() { return om::updatePublic()["status"]; }
+  std::string message() { return om::updatePublic()["message"]; }
   bool downloaded() {
     for (const auto& e : svc::log())
       if (e["path"].get<std::string>().rfind("/files/", 0) == 0) return true;
