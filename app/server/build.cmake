@@ -71,3 +71,9 @@ else()
   find_package(CURL REQUIRED)
   target_link_libraries(ombrel_app PUBLIC CURL::libcurl)
 endif()
+
+# The program with the test update key also trusted, for the Wine update test.
+if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_updtest WIN32 ${CMAKE_SOURCE_DIR}/tests/updexe/main.cpp)
+  target_link_libraries(ombrel_updtest PRIVATE ombrel_app -static -static-libgcc -static-libstdc++)
+endif()
