@@ -16,6 +16,9 @@ add_custom_command(
     ${CMAKE_SOURCE_DIR}/app/core/services.h
   COMMENT "Drawing the program icon")
 add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)
+# The panel's "web/icon.png" is this file: whatever embeds the web files takes
+# it from here (and depends on the appicon target), in both builds.
+set(OMBREL_ICON_PNG ${GEN}/icon.png)
 
 # The system tests' window inspector (Windows build only).
 if(OMBREL_TARGET STREQUAL "win")

@@ -88,9 +88,12 @@ static void raiseOverlays(const Overlays& w) {
 
 static void runTrayCmd(int cmd) {
   switch (cmd) {
-    case 1:
-      openWin(readPanelURL(), "1280,860");
+    case 1: {
+      // No address yet (the server has not written it): nothing to open.
+      std::string addr = readPanelURL();
+      if (!addr.empty()) openWin(addr, "1280,860");
       break;
+    }
     case 2:
       update([](Config& c) { c.show = !c.show; });
       break;

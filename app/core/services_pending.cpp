@@ -39,11 +39,7 @@ std::string discordStatus() { return ""; }
 std::vector<KeptWindow> keepList() { return {}; }
 void unkeep(const std::string&) {}
 
-// voice and sound (the voice section's repair lands with the voice format)
-void fixVoice(VoiceCfg& v) {
-  if (v.hearVol <= 0 || v.hearVol > 1.5) v.hearVol = 0.8;
-  if (v.preset.empty()) v.preset = "autotoon";
-}
+// voice and sound
 std::string eqDir() { return ""; }
 EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
 void eqWriteAdmin() {}

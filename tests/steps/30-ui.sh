@@ -31,6 +31,7 @@ quit() {
 }
 
 stop_all
+check "ombrel.exe carries the program icon as resource 1" '[[ $(inspect resicon "$(winepath -w "$EXE" 2>/dev/null)") == "resicon 1" ]]'
 rm -rf "$DATA"
 timeout 30 "$WINE" reg delete "$RUN" /v "TALMERIC Ombrel" /f >/dev/null 2>&1
 start
@@ -48,7 +49,7 @@ check "the tray icon comes back when the taskbar is re-created" '[[ $(inspect ta
 check "no start-with-Windows value while startup is off" '[[ -z $(runval) ]]'
 quit
 check "quitting from the tray ends with status 0 (rc=$RC)" '[[ $RC == 0 ]]'
-check "quitting removes the tray window and its icon" \
+check "quitting leaves no tray window or icon behind" \
   '[[ $(inspect icon) == "no tray window" && $(inspect icon "$HWND") != "icon 1 "* ]]'
 
 sed -i 's/"startup": false/"startup": true/' "$DATA/settings.json"

@@ -5,6 +5,7 @@
 //                            handle HWND, e.g. one that has gone) is in the notification area
 //   inspect taskbar-restart  takes the icon away and sends "TaskbarCreated", as a new Explorer would
 //   inspect cmd N            sends menu command N to the tray window
+//   inspect resicon EXE      "resicon 1" when the program file carries icon resource 1
 #include <windows.h>
 #include <shellapi.h>
 
@@ -38,6 +39,12 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring what = argv[1];
   if (what == L"windows") {
     EnumWindows(listOne, 0);
+    return 0;
+  }
+  if (what == L"resicon" && argc > 2) {
+    HMODULE m = LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HANDLE icon = m ? LoadImageW(m, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0) : nullptr;
+    std::printf("resicon %d\n", icon ? 1 : 0);
     return 0;
   }
   HWND tray = FindWindowW(L"TMX_Tray", nullptr);
