@@ -27,10 +27,6 @@ void closeInstanceMutex();
 // Per-monitor DPI awareness (version 2; the older system-wide call where that fails).
 void setDpiAwareness();
 
-// The distinct program file names of the running processes, in the order the
-// system lists them; empty when the list cannot be taken.
-std::vector<std::string> runningExes();
-
 // Locks the calling thread to its operating-system thread (a no-op where
 // threads are always native).
 void lockThread();

@@ -51,12 +51,3 @@ namespace om::os {
 void setDpiAwareness() {}
 }  // namespace om::os
 
-namespace om::os {
-
-std::vector<std::string> runningExes() {
-  if (fakeos::failing("runningExes")) return {};
-  std::lock_guard<std::mutex> l(fakeos::state().mu);
-  return fakeos::state().processes;
-}
-
-}  // namespace om::os

@@ -37,9 +37,10 @@ struct LinkState {
   std::string code, url, error, user;
   uint64_t linkGen = 0;
 };
+// Never destroyed: a poller may still be waiting while the process ends.
 LinkState& linkState() {
-  static LinkState s;
-  return s;
+  static LinkState* s = new LinkState;
+  return *s;
 }
 
 std::string errorJson(const std::string& sentence) {

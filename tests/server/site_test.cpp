@@ -38,6 +38,15 @@ class Site : public ::testing::Test {
     om::gLinkPollMs = 20;
     om::gLinkDeadlineMs = 3000;
   }
+  // Ends every poller a test started: a newer link start retires them, and
+  // its own first poll finds the code expired.
+  void TearDown() override {
+    svc::set(R"({"poll_mode": "expired", "link_refuse": "", "link_no_code": false})");
+    om::update([](om::Config& c) { c.site = svc::base(); });
+    om::gLinkPollMs = 20;
+    if (om::linkStart().status == 200) waitStatus([](const Json& s) { return s["error"] != ""; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
   // Waits until the link status satisfies pred (or 3 s pass).
   template <class P>
   Json waitStatus(P pred) {
@@ -194,19 +203,21 @@ TEST_F(Site, SecondLinkStartStopsTheFirstPoller) {
   om::gLinkPollMs = 100;
   ASSERT_EQ(om::linkStart().status, 200);
   ASSERT_EQ(om::linkStart().status, 200);
+  size_t after = svc::log().size();  // the first poller may have had one turn before this
   int first = 0, second = 0;
-  for (int i = 0; i < 500 && second < 2; i++) {
+  for (int i = 0; i < 500 && second < 3; i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Json log = svc::log();
     first = second = 0;
-    for (const auto& e : svc::log()) {
-      std::string p = e["path"];
+    for (size_t k = after; k < log.size(); k++) {
+      std::string p = log[k]["path"];
       if (p.find("poll=p%2F1") != std::string::npos) first++;
       if (p.find("poll=p%2F2") != std::string::npos) second++;
     }
   }
   EXPECT_EQ(parsed(om::linkStatus().body)["code"], "K7Q-2");
-  EXPECT_EQ(first, 0);
-  EXPECT_GE(second, 2);
+  EXPECT_LE(first, 1) << "at most a turn already under way";
+  EXPECT_GE(second, 3);
 }
 
 TEST_F(Site, PollerGivesUpSilentlyAtItsDeadline) {
