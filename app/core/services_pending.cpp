@@ -4,13 +4,18 @@
 #include "core/frame_hooks.h"
 #include "core/repair.h"
 #include "core/services.h"
+#include "overlay/panel.h"
 
 namespace om {
 
 // settings server
 
 // screen overlays and display
-XBitmap renderX(const XCfg&, double, double) { return {}; }
+bool lensShown() { return false; }
+HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return {}; }
+HudPanel hudKeys(const Config&) { return {}; }
+HudPanel hudNotes(const Config&) { return {}; }
+uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
 void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
@@ -32,6 +37,10 @@ void playTracker() {}
 void savePlay() {}
 void scanClips(bool) {}
 void setTimer(bool) {}
+void saveClip() {}
+void afterClip() {}
+void replayEnsure() {}
+KeepToggle toggleKeep() { return {}; }
 void discordTick(const std::string&, const std::string&, const Config&) {}
 bool replayEnabled() { return false; }
 std::string clipFail() { return ""; }
@@ -58,15 +67,21 @@ void startAudioSvc() {}
 AudioLevels audioLevels() { return {}; }
 void toggleMic() {}
 void mediaKey(int) {}
+void sfxListen(const std::string&) {}
+std::string sfxSrc() { return ""; }
+SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
+void sfxPlay(const std::string&, bool) {}
+void voiceTick(const Config&) {}
+
+void toggleDeck() {}
+
+AudioLevels levels() { return {}; }
 
 // the UI frame's steps (frame_hooks.h)
 void gameContextStep(Frame&) {}
 void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
-void actionsAndHotkeys(Frame&, const std::optional<std::string>&) {}
 void lensStateStep(Frame&) {}
-void composeOverlays(Frame&) {}
-void frameEnd(Frame&) {}
 void lensRestoreMouseSpeed() {}
 
 }  // namespace om
