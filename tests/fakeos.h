@@ -25,6 +25,7 @@ inline void reset() {
   s.existingFiles.clear();
   s.processes.clear();
   s.desk = Desktop{};
+  s.processes.clear();
 }
 
 // A mouse message on the tray icon (0 left up, 1 left double click, 2 right

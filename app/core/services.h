@@ -140,6 +140,7 @@ void sfxPlay(const std::string& id, bool loop);
 void voiceTick(const Config& c);
 
 // ---- deck ----------------------------------------------------------------
+// The Stream Deck driver (runs for the life of the process).
 void hwDeckLoop();
 // Shows or hides the pop-out deck window (own task).
 void toggleDeck();

@@ -9,13 +9,6 @@
 namespace om {
 
 // settings server
-void cleanOldExe() {}
-void updater() {}
-Json updatePublic() {
-  return Json{{"latest", ""}, {"notes", ""}, {"status", ""}, {"message", ""}, {"current", OMBREL_VERSION}};
-}
-void checkUpdate(bool) {}
-void installUpdate() {}
 
 // screen overlays and display
 bool lensShown() { return false; }
@@ -52,7 +45,6 @@ void discordTick(const std::string&, const std::string&, const Config&) {}
 bool replayEnabled() { return false; }
 std::string clipFail() { return ""; }
 std::string discordStatus() { return ""; }
-std::string discordID() { return ""; }
 std::vector<KeptWindow> keepList() { return {}; }
 void unkeep(const std::string&) {}
 
@@ -95,8 +87,6 @@ void lensRestoreMouseSpeed() {}
 #include "server/routes.h"
 
 namespace om::http {
-void addLinkRoutes() {}
-void addServiceRoutes() {}
 void addPlayRoutes() {}
 void addSoundDeckRoutes() {}
 void addModRoutes() {}

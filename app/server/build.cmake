@@ -63,3 +63,17 @@ function(ombrel_embed_web)
   target_sources(ombrel_app PRIVATE ${out}/webfiles.S ${out}/webfiles_table.cpp)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ombrel_embed_web)
+
+# The web-service client's transport: WinHTTP on Windows, libcurl in the host build.
+if(OMBREL_TARGET STREQUAL "win")
+  target_link_libraries(ombrel_app PUBLIC winhttp)
+else()
+  find_package(CURL REQUIRED)
+  target_link_libraries(ombrel_app PUBLIC CURL::libcurl)
+endif()
+
+# The program with the test update key also trusted, for the Wine update test.
+if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_updtest WIN32 ${CMAKE_SOURCE_DIR}/tests/updexe/main.cpp)
+  target_link_libraries(ombrel_updtest PRIVATE ombrel_app -static -static-libgcc -static-libstdc++)
+endif()
