@@ -23,6 +23,12 @@ inline void reset() {
   s.failing.clear();
   s.mutexes.clear();
   s.existingFiles.clear();
+  s.drives.clear();
+  s.processPaths.clear();
+  s.raised.clear();
+  s.icons.clear();
+  s.pickAnswer.clear();
+  s.picks.clear();
 }
 
 }  // namespace om::fakeos

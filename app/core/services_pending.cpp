@@ -23,7 +23,6 @@ bool cursorApplied() { return false; }
 void resetCursors() {}
 
 // games and play
-void scanLibrary() {}
 void playTracker() {}
 void savePlay() {}
 void scanClips(bool) {}
