@@ -25,7 +25,15 @@ void cleanOldExe();
 // The update worker (runs for the life of the process).
 void updater();
 
+// ---- tray (the updater's only calls on it from outside the UI thread) ----
+// Shows a balloon on the tray icon when the icon exists.
+void trayBalloon(const std::string& title, const std::string& text);
+// Removes the tray icon.
+void trayRemove();
+
 // ---- screen overlays and display -----------------------------------------
+// Sets the brightness boost (1 ends it).
+void setBrightness(double level);
 void pinger();
 void sysStats();
 void displayGuard();

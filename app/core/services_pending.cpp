@@ -9,10 +9,13 @@ namespace om {
 // settings server
 std::string startPanel() { return ""; }
 bool panelReused() { return false; }
-void cleanOldExe() {}
-void updater() {}
+
+// tray and brightness (used by the updater)
+void trayBalloon(const std::string&, const std::string&) {}
+void trayRemove() {}
 
 // screen overlays and display
+void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
 void displayGuard() {}
