@@ -13,6 +13,7 @@
 #include "games/scanners.h"
 #include "os/files.h"
 #include "os/icon.h"
+#include "server/site.h"
 
 namespace om {
 
@@ -27,7 +28,11 @@ std::mutex gIconMu;
 std::map<std::string, std::string> gIcons;  // program path -> PNG ("" when it has none)
 std::mutex gFetchMu;
 std::set<std::string> gInFlight;  // web-art files being fetched
-ArtFetch gFetch;
+// Web art comes from the maker's service unless a test stands in for it.
+ArtFetch gFetch = [](const std::string& path) {
+  SiteReply r = siteDo("GET", path);
+  return std::make_pair(r.status, std::move(r.body));
+};
 
 std::atomic<unsigned> gTmpSeq{0};
 

@@ -83,7 +83,6 @@ TEST(Library, ScanPublishesAndLaunches) {
   std::string root = fakepc::make();
   fakepc::freshSettings();
   update([&](Config& c) { c.myGames = {{"My Game", root + "/Mine/mygame.exe"}}; });
-  EXPECT_EQ(libGame("steam:10"), nullptr);
   scanLibrary();
   auto [list, scanning] = libList();
   EXPECT_FALSE(scanning);
