@@ -31,7 +31,9 @@ TEST(Learn, DeepestGameFolderWinsAndIsRemembered) {
   EXPECT_EQ(libGame("my:" + gid(root + "/Games/hub.exe"))->Exe, "hub.exe");
   // A reader's earlier list is left as it was; the new list carries the change.
   for (const GamePtr& g : *before) {
-    if (g->ID == witcher) EXPECT_EQ(g->Exe, "witcher3.exe");
+    if (g->ID == witcher) {
+      EXPECT_EQ(g->Exe, "witcher3.exe");
+    }
   }
   bool seen = false;
   for (const GamePtr& g : *libList().first)
