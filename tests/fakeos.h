@@ -29,6 +29,7 @@ inline void reset() {
   s.icons.clear();
   s.pickAnswer.clear();
   s.picks.clear();
+  s.processes.clear();
 }
 
 }  // namespace om::fakeos

@@ -4,10 +4,12 @@
 // obvious place), answering the empty form.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
+#include "core/json.h"
 
 namespace om {
 
@@ -24,6 +26,13 @@ bool panelReused();
 void cleanOldExe();
 // The update worker (runs for the life of the process).
 void updater();
+// The update state the panel sees: {"latest","notes","status","message","current"}.
+Json updatePublic();
+// One update check (forced: also when the settings turn automatic updates
+// off); may install, and a successful install ends the process.
+void checkUpdate(bool forced);
+// One install attempt; a second one while one runs returns at once.
+void installUpdate();
 
 // ---- tray (the updater's only calls on it from outside the UI thread) ----
 // Shows a balloon on the tray icon when the icon exists.
@@ -47,6 +56,14 @@ void applyCursor(const CursorCfg& c);
 bool cursorApplied();
 // Puts the system cursors back and clears cursorApplied.
 void resetCursors();
+// The id of the display profile in effect, "" for none.
+std::string displayOn();
+// {"failed","partial","ignored","filter","screens","fullRange"} of the gamma ramps.
+Json displayStatus();
+// Loads the NVIDIA state once; true when digital vibrance is available.
+bool nvInit();
+// Sets the brightness boost (1 = off) and re-applies the current profile.
+void setBrightness(double boost);
 
 // ---- games and play ------------------------------------------------------
 void scanLibrary();
@@ -57,20 +74,60 @@ void setTimer(bool on);
 // Hands the current game and the panel's open tab to the Discord presence
 // (an empty game, tab and document clear it).
 void discordTick(const std::string& game, const std::string& tab, const Config& cfg);
+// Windows' background recording is on.
+bool replayEnabled();
+// The last replay clip failure message, "" for none.
+std::string clipFail();
+// The Discord presence's status text.
+std::string discordStatus();
+// The Discord application id from the web service, "" when unknown.
+std::string discordID();
+// One kept window of "keep running".
+struct KeptWindow {
+  uintptr_t hwnd = 0;
+  std::string exe;  // lower-case program file name
+};
+// The kept windows (windows that no longer exist are dropped first).
+std::vector<KeptWindow> keepList();
+// Stops keeping every window of a program (lower-case file name).
+void unkeep(const std::string& exe);
 
 // ---- voice and sound -----------------------------------------------------
 // The Equalizer APO configuration folder, or "" when it is not installed.
 std::string eqDir();
-// Writes the equaliser files for a preset and bands; false on failure.
-bool eqWrite(const std::string& preset, const std::vector<double>& bands);
+struct EqWriteResult {
+  std::string message;      // one sentence when the write failed, "" on success
+  bool needsAdmin = false;  // the files can only be written elevated
+};
+// Writes the equaliser files for a preset and bands.
+EqWriteResult eqWrite(const std::string& preset, const std::vector<double>& bands);
+// Starts the program elevated with "--eq" to write the files.
+void eqWriteAdmin();
+// {"installed","linked","current"} of the Equalizer APO link.
+Json eqInfo();
+// The voice engine's live state for the panel.
+Json voiceState();
 
 // ---- deck ----------------------------------------------------------------
 void hwDeckLoop();
+// One status row per Stream Deck (an empty list when there is nothing to show).
+Json hwList();
 
 // ---- application core ----------------------------------------------------
 // Writes (on) or deletes (off) the start-with-Windows value for the program.
 bool setStartup(bool on, const std::string& exe);
 // Starts the audio endpoint service's thread and returns at once.
 void startAudioSvc();
+struct AudioLevels {
+  double out = 0, mic = 0;  // peak levels 0..1
+  bool muted = false;       // the default microphone is muted
+  bool ok = false;          // the audio service runs
+};
+// The latest levels of the audio service; never waits on a device.
+AudioLevels audioLevels();
+// Queues one microphone mute toggle; dropped when the queue is full.
+void toggleMic();
+// Presses and releases one key (the media keys 173 to 179).
+void mediaKey(int vk);
 
 }  // namespace om

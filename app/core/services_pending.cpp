@@ -7,15 +7,15 @@
 namespace om {
 
 // settings server
-std::string startPanel() { return ""; }
-bool panelReused() { return false; }
 
 // tray and brightness (used by the updater)
 void trayBalloon(const std::string&, const std::string&) {}
 void trayRemove() {}
+Json updatePublic() {
+  return Json{{"latest", ""}, {"notes", ""}, {"status", ""}, {"message", ""}, {"current", OMBREL_VERSION}};
+}
 
 // screen overlays and display
-void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
 void displayGuard() {}
@@ -24,6 +24,12 @@ void displayRestore() {}
 void applyCursor(const CursorCfg&) {}
 bool cursorApplied() { return false; }
 void resetCursors() {}
+std::string displayOn() { return ""; }
+Json displayStatus() {
+  return Json{{"failed", false}, {"partial", 0}, {"ignored", false}, {"filter", false}, {"screens", 0}, {"fullRange", false}};
+}
+bool nvInit() { return false; }
+void setBrightness(double) {}
 
 // games and play
 void playTracker() {}
@@ -31,6 +37,11 @@ void savePlay() {}
 void scanClips(bool) {}
 void setTimer(bool) {}
 void discordTick(const std::string&, const std::string&, const Config&) {}
+bool replayEnabled() { return false; }
+std::string clipFail() { return ""; }
+std::string discordStatus() { return ""; }
+std::vector<KeptWindow> keepList() { return {}; }
+void unkeep(const std::string&) {}
 
 // voice and sound (the voice section's repair lands with the voice format)
 void fixVoice(VoiceCfg& v) {
@@ -38,13 +49,34 @@ void fixVoice(VoiceCfg& v) {
   if (v.preset.empty()) v.preset = "autotoon";
 }
 std::string eqDir() { return ""; }
-bool eqWrite(const std::string&, const std::vector<double>&) { return false; }
+EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
+void eqWriteAdmin() {}
+Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
+Json voiceState() {
+  return Json{{"status", "off"}, {"cable", ""}, {"hearOn", ""}, {"in", 0},      {"out", 0},          {"db", 0},
+              {"th", 0},        {"open", false}, {"f0", 0},     {"calibrating", false}, {"testing", false}};
+}
 
 // deck
 void hwDeckLoop() {}
+Json hwList() { return Json::array(); }
 
 // application core
 bool setStartup(bool, const std::string&) { return true; }
 void startAudioSvc() {}
+AudioLevels audioLevels() { return {}; }
+void toggleMic() {}
+void mediaKey(int) {}
 
 }  // namespace om
+
+// routes of the subsystems that have not landed yet
+#include "server/routes.h"
+
+namespace om::http {
+void addLinkRoutes() {}
+void addServiceRoutes() {}
+void addSoundDeckRoutes() {}
+void addModRoutes() {}
+void addMinecraftRoutes() {}
+}  // namespace om::http

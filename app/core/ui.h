@@ -66,3 +66,5 @@ void setNotice(const std::string& text);
 void setHudStartNow();
 
 }  // namespace om
+
+OM_FIELDS(om::Monitor, OM_F(X), OM_F(Y), OM_F(W), OM_F(H), OM_F(Primary))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <set>
@@ -26,6 +27,7 @@ struct LibState {
   std::shared_ptr<const GameList> list = std::make_shared<GameList>();
   std::unordered_map<std::string, GamePtr> index;
   bool scanning = false;
+  std::condition_variable done;  // signalled when a scan ends
 };
 
 LibState& lib() {
@@ -133,6 +135,7 @@ void scanLibrary() {
     // Nothing escapes a scan; the previous list stays published.
     std::lock_guard<std::mutex> l(s.mu);
     s.scanning = false;
+    s.done.notify_all();
     return;
   }
   auto list = std::make_shared<GameList>();
@@ -147,6 +150,19 @@ void scanLibrary() {
   s.list = std::move(list);
   s.index = std::move(index);
   s.scanning = false;
+  s.done.notify_all();
+}
+
+void rescanLibrary() {
+  LibState& s = lib();
+  std::unique_lock<std::mutex> l(s.mu);
+  s.done.wait(l, [&] { return !s.scanning; });
+  l.unlock();
+  scanLibrary();
+  // When another caller started a scan first, ours returned at once; that
+  // scan began after our change, so its end is what we wait for.
+  l.lock();
+  s.done.wait(l, [&] { return !s.scanning; });
 }
 
 std::pair<std::shared_ptr<const GameList>, bool> libList() {

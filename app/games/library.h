@@ -74,6 +74,9 @@ std::vector<Game> buildLibrary(const Config& cfg);
 
 // Runs one scan and publishes it; returns at once when another scan runs.
 void scanLibrary();
+// Waits for a running scan to end, then runs a fresh one, so that a change
+// made before the call is in the published list when it returns.
+void rescanLibrary();
 // The published list and whether a scan is running.
 std::pair<std::shared_ptr<const GameList>, bool> libList();
 // One published game, null when unknown.

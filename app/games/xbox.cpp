@@ -70,11 +70,6 @@ std::string findPicture(const std::string& content, const std::string& rel) {
   return last;
 }
 
-std::string windowsDir() {
-  std::string w = os::envVar("SystemRoot");
-  return w.empty() ? "C:\\Windows" : w;
-}
-
 }  // namespace
 
 bool packageToken(std::string_view s) {
@@ -139,7 +134,7 @@ void scanXbox(LibBuilder& lib) {
         g.exePth = safeJoin(content, e.name);
         g.Exe = lowerText(baseName(e.name));
         if (packageToken(e.id))
-          g.run = Launch{false, windowsDir() + "\\explorer.exe",
+          g.run = Launch{false, os::joinPath(os::windowsDir(), "explorer.exe"),
                          "shell:AppsFolder\\" + cfg.identity + "_" + publisherID(cfg.publisher) + "!" + e.id, ""};
       }
       lib.add(std::move(g));

@@ -52,6 +52,10 @@ std::optional<uint64_t> fileSize(const std::string& path);
 std::optional<int64_t> fileMTime(const std::string& path);
 // The root folder of a drive letter ("D:\\"), "" when there is no such drive.
 std::string driveRoot(char letter);
+// The Windows folder and its system folder (programs of Windows are started
+// by full path from there, never by bare name).
+std::string windowsDir();
+std::string systemDir();
 
 // The full path of the running program file.
 std::string selfExePath();

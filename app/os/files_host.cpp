@@ -150,3 +150,11 @@ std::string driveRoot(char letter) {
 }
 
 }  // namespace om::os
+
+namespace om::os {
+
+// The fake platform's Windows folders: names only, nothing is there.
+std::string windowsDir() { return "/fake/windows"; }
+std::string systemDir() { return "/fake/windows/system32"; }
+
+}  // namespace om::os

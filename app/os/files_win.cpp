@@ -212,3 +212,21 @@ std::string driveRoot(char letter) {
 }
 
 }  // namespace om::os
+
+namespace om::os {
+
+std::string windowsDir() {
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemWindowsDirectoryW(buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "C:\\Windows";
+  return u8(std::wstring_view(buf, n));
+}
+
+std::string systemDir() {
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return joinPath(windowsDir(), "System32");
+  return u8(std::wstring_view(buf, n));
+}
+
+}  // namespace om::os

@@ -55,7 +55,7 @@ TEST(Library, ScansAWholeFakePc) {
       "R/Epic/Fortnite | link com.epicgames.launcher://apps/fn%3A4fe75bbc5a674f4f9b356b5c90567da5%3AFortnite?action=launch&silent=true"
       " | c= h= l= | 0 C",
       "xbox:Microsoft.ForzaHorizon5 | Forza Horizon 5 | xbox | forza.exe | " + forza + "/ForzaHorizon5.exe | " + forza +
-          " | exe C:\\Windows\\explorer.exe [shell:AppsFolder\\Microsoft.ForzaHorizon5_8wekyb3d8bbwe!Game] | c= h=" + forza +
+          " | exe /fake/windows/explorer.exe [shell:AppsFolder\\Microsoft.ForzaHorizon5_8wekyb3d8bbwe!Game] | c= h=" + forza +
           "/Assets/Splash.png l=" + forza + "/Assets/Logo.scale-400.png | 0 C H",
       "steam:31 | Gosdk Racing | steam |  |  | R/Steam/steamapps/common/Gosdk Racing | link steam://rungameid/31 | c= h= l= | 0 C",
       "xbox:Microsoft.Halo | Halo | xbox |  |  | R/D/XboxGames/Halo/Content | - | c= h= l= | 0 C",
