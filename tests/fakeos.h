@@ -30,6 +30,34 @@ inline void reset() {
   s.pickAnswer.clear();
   s.picks.clear();
   s.processes.clear();
+  s.desk = Desktop{};
+}
+
+// A mouse message on the tray icon (0 left up, 1 left double click, 2 right
+// up, 3 other) or a menu command sent to the tray window, as the tray
+// window's procedure would pass them on.
+inline void trayMouse(int m) {
+  void (*f)(int);
+  {
+    std::lock_guard<std::mutex> l(state().mu);
+    f = state().desk.trayMouse;
+  }
+  if (f) f(m);
+}
+inline void trayCommand(int id) {
+  void (*f)(int);
+  {
+    std::lock_guard<std::mutex> l(state().mu);
+    f = state().desk.trayCommand;
+  }
+  if (f) f(id);
+}
+
+// Runs a change of the fake desktop under its lock.
+template <class F>
+inline void desk(F&& change) {
+  std::lock_guard<std::mutex> l(state().mu);
+  change(state().desk);
 }
 
 }  // namespace om::fakeos

@@ -1,6 +1,6 @@
 // Build-time generator of the program icon: writes ombrel.ico (16, 32, 48 and
-// 256 pixels) and icon.png. The picture comes from app/core/appicon.cpp, the
-// same drawing the tray uses.
+// 256 pixels) and icon.png (256 pixels, the panel's icon). The picture comes
+// from app/core/appicon.cpp, the same drawing the tray falls back to.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -15,5 +15,6 @@ for step in tests/steps/*.sh; do
   echo "== $step"
   if BUILD="$B" bash "$step"; then passed=$((passed+1)); else failed=$((failed+1)); echo "FAILED: $step"; fi
 done
+(source tools/wine.sh && WINEPREFIX=$PWD/$B/wineprefix ombrel_cleanup)
 echo "steps: $passed passed, $failed failed"
 [[ $fail == 0 && $failed == 0 ]]

@@ -2,11 +2,28 @@
 # tray uses, written as gen/ombrel.ico (the icon resource) and gen/icon.png.
 set(GEN ${CMAKE_BINARY_DIR}/gen)
 file(MAKE_DIRECTORY ${GEN})
-set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core/appicon.cpp ${CMAKE_SOURCE_DIR}/app/core/png.cpp)
+# The crosshair renderer the icon is drawn with is listed in MKICON_XRENDER:
+# whichever portable file defines renderX (the stand-in until the renderer exists).
+set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/core/services_pending.cpp)
+set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core/appicon.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/png.cpp ${CMAKE_SOURCE_DIR}/app/core/crosshair.cpp ${CMAKE_SOURCE_DIR}/app/core/json.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/base64.cpp ${MKICON_XRENDER})
 add_custom_command(
   OUTPUT ${GEN}/ombrel.ico ${GEN}/icon.png
   COMMAND c++ -std=c++20 -O1 -I${CMAKE_SOURCE_DIR}/app -isystem ${SHIM} ${MKICON_SRC} -o ${GEN}/mkicon
   COMMAND ${GEN}/mkicon ${GEN}/ombrel.ico ${GEN}/icon.png
   DEPENDS ${MKICON_SRC} ${CMAKE_SOURCE_DIR}/app/core/appicon.h ${CMAKE_SOURCE_DIR}/app/core/png.h
+    ${CMAKE_SOURCE_DIR}/app/core/services.h
   COMMENT "Drawing the program icon")
 add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)
+# The panel's "web/icon.png" is this file: whatever embeds the web files takes
+# it from here (and depends on the appicon target), in both builds.
+set(OMBREL_ICON_PNG ${GEN}/icon.png)
+
+# The system tests' window inspector (Windows build only).
+if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_inspect ${CMAKE_SOURCE_DIR}/tests/win/inspect.cpp)
+  target_compile_definitions(ombrel_inspect PRIVATE UNICODE _UNICODE)
+  target_link_options(ombrel_inspect PRIVATE -municode -static)
+  target_link_libraries(ombrel_inspect PRIVATE user32 shell32)
+endif()

@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/json.h"
+#include "core/crosshair.h"
 
 namespace om {
 
@@ -43,6 +44,14 @@ void trayRemove();
 // ---- screen overlays and display -----------------------------------------
 // Sets the brightness boost (1 ends it).
 void setBrightness(double level);
+// A crosshair drawn at a fire amount (0 at rest, 1 fully open) and a scale
+// (screen pixels per crosshair pixel): side x side premultiplied BGRA pixels,
+// rows from the top; the side is even.
+struct XBitmap {
+  int side = 0;
+  std::vector<uint8_t> px;
+};
+XBitmap renderX(const XCfg& c, double fire, double scale);
 void pinger();
 void sysStats();
 void displayGuard();
@@ -114,7 +123,9 @@ void hwDeckLoop();
 Json hwList();
 
 // ---- application core ----------------------------------------------------
-// Writes (on) or deletes (off) the start-with-Windows value for the program.
+// Writes (on) or deletes (off) the start-with-Windows value for the program
+// (the value of the former name is always deleted); false when the registry
+// could not be written.
 bool setStartup(bool on, const std::string& exe);
 // Starts the audio endpoint service's thread and returns at once.
 void startAudioSvc();

@@ -1,6 +1,7 @@
 // Stand-ins for subsystems that have not landed yet. Each one answers the
 // empty form of its call; a subsystem that lands deletes its lines here and
 // defines the function in its own files.
+#include "core/frame_hooks.h"
 #include "core/repair.h"
 #include "core/services.h"
 
@@ -8,14 +9,15 @@ namespace om {
 
 // settings server
 
-// tray and brightness (used by the updater)
-void trayBalloon(const std::string&, const std::string&) {}
+// tray (main's tray files show the balloon; removal from outside the UI thread waits for them)
 void trayRemove() {}
 Json updatePublic() {
   return Json{{"latest", ""}, {"notes", ""}, {"status", ""}, {"message", ""}, {"current", OMBREL_VERSION}};
 }
 
 // screen overlays and display
+XBitmap renderX(const XCfg&, double, double) { return {}; }
+void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
 void displayGuard() {}
@@ -29,7 +31,6 @@ Json displayStatus() {
   return Json{{"failed", false}, {"partial", 0}, {"ignored", false}, {"filter", false}, {"screens", 0}, {"fullRange", false}};
 }
 bool nvInit() { return false; }
-void setBrightness(double) {}
 
 // games and play
 void playTracker() {}
@@ -43,11 +44,7 @@ std::string discordStatus() { return ""; }
 std::vector<KeptWindow> keepList() { return {}; }
 void unkeep(const std::string&) {}
 
-// voice and sound (the voice section's repair lands with the voice format)
-void fixVoice(VoiceCfg& v) {
-  if (v.hearVol <= 0 || v.hearVol > 1.5) v.hearVol = 0.8;
-  if (v.preset.empty()) v.preset = "autotoon";
-}
+// voice and sound
 std::string eqDir() { return ""; }
 EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
 void eqWriteAdmin() {}
@@ -62,11 +59,20 @@ void hwDeckLoop() {}
 Json hwList() { return Json::array(); }
 
 // application core
-bool setStartup(bool, const std::string&) { return true; }
 void startAudioSvc() {}
 AudioLevels audioLevels() { return {}; }
 void toggleMic() {}
 void mediaKey(int) {}
+
+// the UI frame's steps (frame_hooks.h)
+void gameContextStep(Frame&) {}
+void keepRunningStep(Frame&) {}
+void cursorReapplyStep(Frame&) {}
+void actionsAndHotkeys(Frame&, const std::optional<std::string>&) {}
+void lensStateStep(Frame&) {}
+void composeOverlays(Frame&) {}
+void frameEnd(Frame&) {}
+void lensRestoreMouseSpeed() {}
 
 }  // namespace om
 

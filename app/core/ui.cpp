@@ -1,18 +1,11 @@
-// Stand-in frame loop until the UI thread lands: waits for the quit signal.
 #include "core/ui.h"
 
-#include <condition_variable>
 #include <deque>
+#include <optional>
+
+#include "core/frame.h"
 
 namespace om {
-
-namespace {
-std::mutex gMu;
-std::condition_variable gCv;
-bool gQuit = false;
-std::deque<std::string> gActions;
-std::deque<int> gTray;
-}  // namespace
 
 UiState& uiState() {
   static UiState s;
@@ -25,31 +18,6 @@ void flash(const std::string& text, uint32_t col) {
   s.toast = {text, col, std::chrono::steady_clock::now()};
 }
 
-bool sendAction(const std::string& action) {
-  std::lock_guard<std::mutex> l(gMu);
-  if (gActions.size() >= 8) return false;
-  gActions.push_back(action);
-  return true;
-}
-
-bool sendTrayCmd(int cmd) {
-  std::lock_guard<std::mutex> l(gMu);
-  if (gTray.size() >= 8) return false;
-  gTray.push_back(cmd);
-  return true;
-}
-
-void ui() {
-  std::unique_lock<std::mutex> l(gMu);
-  gCv.wait(l, [] { return gQuit; });
-}
-
-void closeQuitSignal() {
-  std::lock_guard<std::mutex> l(gMu);
-  gQuit = true;
-  gCv.notify_all();
-}
-
 void setNotice(const std::string& text) {
   UiState& s = uiState();
   std::lock_guard<std::mutex> l(s.mu);
@@ -60,6 +28,69 @@ void setHudStartNow() {
   UiState& s = uiState();
   std::lock_guard<std::mutex> l(s.mu);
   s.hudStart = std::chrono::system_clock::now();
+}
+
+// ---- the queues ------------------------------------------------------------
+
+namespace {
+constexpr size_t kQueueRoom = 8;
+
+std::mutex gQMu;
+std::deque<std::string> gActions;
+std::deque<int> gTray;
+bool gQuit = false;
+}  // namespace
+
+bool sendAction(const std::string& action) {
+  std::lock_guard<std::mutex> l(gQMu);
+  if (gActions.size() >= kQueueRoom) return false;
+  gActions.push_back(action);
+  return true;
+}
+
+bool sendTrayCmd(int cmd) {
+  std::lock_guard<std::mutex> l(gQMu);
+  if (gTray.size() >= kQueueRoom) return false;
+  gTray.push_back(cmd);
+  return true;
+}
+
+void closeQuitSignal() {
+  std::lock_guard<std::mutex> l(gQMu);
+  gQuit = true;
+}
+
+bool quitClosed() {
+  std::lock_guard<std::mutex> l(gQMu);
+  return gQuit;
+}
+
+std::optional<int> takeTrayCmd() {
+  std::lock_guard<std::mutex> l(gQMu);
+  if (gTray.empty()) return std::nullopt;
+  int c = gTray.front();
+  gTray.pop_front();
+  return c;
+}
+
+std::optional<std::string> takeAction() {
+  std::lock_guard<std::mutex> l(gQMu);
+  if (gActions.empty()) return std::nullopt;
+  std::string a = std::move(gActions.front());
+  gActions.pop_front();
+  return a;
+}
+
+bool trayWaiting() {
+  std::lock_guard<std::mutex> l(gQMu);
+  return !gTray.empty();
+}
+
+void resetUiQueues() {
+  std::lock_guard<std::mutex> l(gQMu);
+  gActions.clear();
+  gTray.clear();
+  gQuit = false;
 }
 
 }  // namespace om

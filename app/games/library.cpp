@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -27,6 +26,7 @@ struct LibState {
   std::shared_ptr<const GameList> list = std::make_shared<GameList>();
   std::unordered_map<std::string, GamePtr> index;
   bool scanning = false;
+  int pending = 0;  // scans started by scanLibraryLater that have not ended
   std::condition_variable done;  // signalled when a scan ends
 };
 
@@ -153,6 +153,26 @@ void scanLibrary() {
   s.done.notify_all();
 }
 
+void scanLibraryLater() {
+  LibState& s = lib();
+  {
+    std::lock_guard<std::mutex> l(s.mu);
+    s.pending++;
+  }
+  std::thread([&s] {
+    scanLibrary();
+    std::lock_guard<std::mutex> l(s.mu);
+    s.pending--;
+    s.done.notify_all();
+  }).detach();
+}
+
+void waitLibraryIdle() {
+  LibState& s = lib();
+  std::unique_lock<std::mutex> l(s.mu);
+  s.done.wait(l, [&] { return !s.scanning && s.pending == 0; });
+}
+
 void rescanLibrary() {
   LibState& s = lib();
   std::unique_lock<std::mutex> l(s.mu);
@@ -252,13 +272,15 @@ void boostPid(unsigned pid) {
 }
 
 std::string pickFileOf(const std::string& filter, const std::string& title) {
-  std::promise<std::string> answer;
-  std::future<std::string> f = answer.get_future();
-  std::thread([filter, title, a = std::move(answer)]() mutable {
+  // The dialog gets a thread of its own (locked to its system thread for the
+  // dialog's life); the caller waits for the answer.
+  std::string answer;
+  std::thread t([&] {
     os::lockThread();
-    a.set_value(os::openFileDialog(filter, title));
-  }).detach();
-  return f.get();
+    answer = os::openFileDialog(filter, title);
+  });
+  t.join();
+  return answer;
 }
 
 void writeGames(JsonWriter& w, const GameList& games) {

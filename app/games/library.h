@@ -74,6 +74,10 @@ std::vector<Game> buildLibrary(const Config& cfg);
 
 // Runs one scan and publishes it; returns at once when another scan runs.
 void scanLibrary();
+// Starts a scan on a task of its own.
+void scanLibraryLater();
+// Waits until no scan runs and none started by scanLibraryLater is pending.
+void waitLibraryIdle();
 // Waits for a running scan to end, then runs a fresh one, so that a change
 // made before the call is in the published list when it returns.
 void rescanLibrary();

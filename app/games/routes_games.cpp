@@ -1,7 +1,5 @@
 // The panel's routes of the game library: the list, art, launching and adding
 // a game by its program file.
-#include <thread>
-
 #include "core/base64.h"
 #include "core/lower.h"
 #include "core/paths.h"
@@ -59,7 +57,7 @@ Reply artSet(const Request& r) {
   }
   std::string err = setCustomArt(b.id, bytes);
   if (!err.empty()) return jsonError(400, err);
-  std::thread(scanLibrary).detach();  // the library picks up the new picture
+  scanLibraryLater();  // the library picks up the new picture
   return jsonOk();
 }
 

@@ -1,14 +1,17 @@
-// Data protection for secrets kept at rest (Windows DPAPI, current user).
+// Protection of secrets for the current user, and random bytes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace om::os {
 
-// Protects data for the current user, or (unprotect) recovers protected
-// data. Nothing for empty input, a failure or an empty result.
-std::optional<std::string> protect(std::string_view data, bool unprotect);
+// Protects bytes for the current user (or, with unprotect, reverses it);
+// nothing for empty input or on failure.
+std::optional<std::string> protect(const std::string& data, bool unprotect);
+
+// Fills buf with n bytes from the system's secure generator; false on failure.
+bool randomBytes(void* buf, size_t n);
 
 }  // namespace om::os

@@ -6,7 +6,10 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace om::fakeos {
@@ -15,6 +18,34 @@ struct Started {
   std::string path;
   std::vector<std::string> args;
   bool hidden = false;
+};
+
+// The overlay windows, the tray, monitors, keys and processes of the fake desktop.
+struct FakeWindow {
+  std::string cls;
+  bool shown = false;
+  int presents = 0;
+};
+struct Desktop {
+  std::vector<FakeWindow> windows;  // a window handle is its index + 1
+  std::vector<int> zOrder;          // window indexes, bottom to top
+  std::vector<int> raised;          // every raiseTopmost call, in order
+  bool trayIcon = false;
+  int trayAdds = 0, trayRemoves = 0;
+  std::string trayTip;
+  std::vector<std::pair<std::string, std::string>> balloons;
+  std::vector<std::string> lastMenu;  // texts of the last menu shown
+  int menuChoice = 0;                 // what the next menu answers
+  void (*trayMouse)(int) = nullptr;   // see tests/fakeos.h
+  void (*trayCommand)(int) = nullptr;
+  bool resourceIcon = true;
+  int iconsMade = 0;
+  std::vector<int> waits;  // frameWait calls (ms)
+  int pumps = 0;
+  std::vector<std::tuple<int, int, int, int, bool>> monitors;  // x, y, w, h, primary
+  int screenW = 1920, screenH = 1080;
+  std::set<int> keysDown;
+  std::vector<std::pair<uint32_t, std::string>> processes;  // pid, full image path
 };
 
 struct State {
@@ -33,6 +64,7 @@ struct State {
   std::string pickAnswer;               // what the Open dialog answers ("" = cancelled)
   std::vector<std::string> picks;       // filter + "|" + title of each dialog shown
   std::vector<std::string> processes;   // what runningExes answers
+  Desktop desk;
 };
 
 State& state();

@@ -11,7 +11,8 @@ std::vector<std::string> commandArgs(int argc, char** argv);
 
 // Starts a program by its full path with the given arguments (quoted by the
 // Windows rules), without waiting for it. `hiddenStart` asks for a hidden
-// initial window. True when the program was started.
+// initial window. True when the program was started; false when the path or
+// an argument holds a zero byte.
 bool startProgram(const std::string& path, const std::vector<std::string>& args, bool hiddenStart);
 
 // Quotes one argument by the rules of CommandLineToArgvW.

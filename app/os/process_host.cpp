@@ -12,6 +12,11 @@ std::vector<std::string> commandArgs(int argc, char** argv) {
 
 bool startProgram(const std::string& path, const std::vector<std::string>& args, bool hiddenStart) {
   if (fakeos::failing("startProgram")) return false;
+  // Windows texts end at a zero byte: a text holding one would start
+  // something other than what was checked.
+  if (path.find('\0') != std::string::npos) return false;
+  for (const auto& a : args)
+    if (a.find('\0') != std::string::npos) return false;
   auto& s = fakeos::state();
   std::lock_guard<std::mutex> l(s.mu);
   if (!s.existingFiles.count(path) && !isFile(path)) return false;

@@ -22,6 +22,11 @@ std::vector<std::string> commandArgs(int, char**) {
 }
 
 bool startProgram(const std::string& path, const std::vector<std::string>& args, bool hiddenStart) {
+  // Windows texts end at a zero byte: a text holding one would start
+  // something other than what was checked.
+  if (path.find('\0') != std::string::npos) return false;
+  for (const auto& a : args)
+    if (a.find('\0') != std::string::npos) return false;
   std::string cmd = quoteArg(path);
   for (const auto& a : args) cmd += " " + quoteArg(a);
   std::wstring wcmd = u16(cmd);

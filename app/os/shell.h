@@ -6,7 +6,8 @@
 namespace om::os {
 
 // Opens a target with the shell's "open" verb, with optional arguments and
-// working folder. True when the shell accepted it.
+// working folder. True when the shell accepted it; false for a text holding a
+// zero byte.
 bool shellOpen(const std::string& target, const std::string& args = "", const std::string& dir = "");
 
 // The Open dialog, owned by the window in front: `filter` is pairs of label

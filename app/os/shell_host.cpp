@@ -7,6 +7,11 @@ namespace om::os {
 
 bool shellOpen(const std::string& target, const std::string& args, const std::string& dir) {
   if (fakeos::failing("shellOpen")) return false;
+  // Windows texts end at a zero byte: a text holding one would run or open
+  // something other than what was checked.
+  if (target.find('\0') != std::string::npos || args.find('\0') != std::string::npos ||
+      dir.find('\0') != std::string::npos)
+    return false;
   std::lock_guard<std::mutex> l(fakeos::state().mu);
   fakeos::state().opened.push_back(target + (args.empty() ? "" : "\t" + args) + (dir.empty() ? "" : "\t@" + dir));
   return true;

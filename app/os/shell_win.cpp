@@ -12,6 +12,11 @@ using win::u16;
 bool shellOpen(const std::string& target, const std::string& args, const std::string& dir) {
   auto exec = WINPROC(ShellExecuteW);
   if (!exec) return false;
+  // Windows texts end at a zero byte: a text holding one would run or open
+  // something other than what was checked.
+  if (target.find('\0') != std::string::npos || args.find('\0') != std::string::npos ||
+      dir.find('\0') != std::string::npos)
+    return false;
   std::wstring t = u16(target), a = u16(args), d = u16(dir);
   HINSTANCE r = exec(nullptr, L"open", t.c_str(), args.empty() ? nullptr : a.c_str(), dir.empty() ? nullptr : d.c_str(),
                      SW_SHOWNORMAL);
@@ -20,7 +25,7 @@ bool shellOpen(const std::string& target, const std::string& args, const std::st
 
 void messageBox(const std::string& text, const std::string& title) {
   if (auto box = WINPROC(MessageBoxW))
-    box(nullptr, u16(text).c_str(), u16(title).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    box(nullptr, u16(text).c_str(), u16(title).c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 }  // namespace om::os

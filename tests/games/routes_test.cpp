@@ -111,6 +111,7 @@ TEST(GameRoutes, OwnPicture) {
   EXPECT_NE(artCustom("steam:1"), "");
   EXPECT_EQ(post("steam:1", "").status, 200);
   EXPECT_EQ(artCustom("steam:1"), "");
+  waitLibraryIdle();  // each stored picture started a scan of its own
 }
 
 TEST(GameRoutes, PickAGame) {

@@ -29,7 +29,18 @@ timeout 30 "$WINE" "$EXE" --eq --gamma >/dev/null 2>&1; rc=$?
 check "--eq ends without waiting for the instance (rc=$rc)" '[[ $rc == 0 ]]'
 check "the first instance still runs" 'kill -0 $FIRST 2>/dev/null'
 
+# An update restart waits for the old copy's mutex, then becomes the first instance.
+"$WINE" "$EXE" --updated --tray >/dev/null 2>&1 &
+NEXT=$!
+sleep 3
+check "the restarted copy waits while the old one runs" 'kill -0 $NEXT 2>/dev/null'
+kill $FIRST; wait $FIRST 2>/dev/null
+sleep 4
+check "after the old copy ends, the restarted copy runs on as the first instance" 'kill -0 $NEXT 2>/dev/null'
+timeout 30 "$WINE" "$EXE" --tray >/dev/null 2>&1; rc=$?
+check "and a further start is a second instance (rc=$rc)" '[[ $rc == 0 ]] && kill -0 $NEXT 2>/dev/null'
+
 stop_all
-wait $FIRST 2>/dev/null
-echo "startup: $((7-fails)) passed, $fails failed"
+wait $NEXT 2>/dev/null
+echo "startup: $((10-fails)) passed, $fails failed"
 [[ $fails == 0 ]]

@@ -1,0 +1,187 @@
+// The pitch stage: an autocorrelation pitch detector and a 1024-point phase
+// vocoder (hop 256) that shifts the harmonics, re-applies the spectral
+// envelope at a warped place, tunes towards a scale or one note, and whispers.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/voicedsp.h"
+
+namespace om {
+
+namespace {
+
+constexpr int kN = 1024, kHop = 256, kBins = 513;
+constexpr int kMinLag = 68, kMaxLag = 511;  // about 706 Hz down to 94 Hz
+// The analysis and synthesis windows are both Hann; at a hop of a quarter
+// frame their product overlaps to 1.5, and the inverse transform adds a factor
+// of the frame length. Dividing by both gives unity gain with no shift.
+constexpr double kSynthScale = 1.0 / (kN * 1.5);
+
+double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
+
+}  // namespace
+
+double voiceDSP::semis() const {
+  if (fx.target > 0) {
+    double base = calib > 0 ? calib : 135;
+    double s = 12 * std::log2(fx.target / base);
+    if (!std::isfinite(s) || s < -12 || s > 12) return 0;
+    return s;
+  }
+  return fx.pitch;
+}
+
+bool voiceDSP::needPV() const {
+  return std::fabs(semis()) > 0.05 || std::fabs(fx.formant) > 0.05 || fx.tune > 0 || fx.mono > 0 ||
+         fx.whisper > 0;
+}
+
+void voiceDSP::pushFrame(const double* block) {
+  std::memmove(inBuf.data(), inBuf.data() + kHop, sizeof(double) * (kN - kHop));
+  std::memcpy(inBuf.data() + kN - kHop, block, sizeof(double) * kHop);
+  for (int i = 0; i < kN; i++) spec[i] = {inBuf[i] * win[i], 0.0};
+  fft(spec, false);
+}
+
+double voiceDSP::detectTime(const double* block) {
+  pushFrame(block);
+  return pitchFromSpec();
+}
+
+double voiceDSP::pitchFromSpec() {
+  double S = 0;
+  for (int i = 0; i < kN; i++) {
+    double p = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
+    acf[i] = {p, 0.0};
+    S += p;
+  }
+  if (!(S >= 0.0001)) return 0;
+  fft(acf, true);
+  auto r = [&](int k) { return acf[k].real(); };
+  double r0 = r(0);
+  if (!(r0 > 0)) return 0;
+  double c[kMaxLag + 1];
+  double best = -1e300;
+  int at = kMinLag;
+  for (int L = kMinLag; L <= kMaxLag; L++) {
+    c[L] = (r(L) / r0) * kN / (kN - L);
+    if (c[L] > best) best = c[L], at = L;
+  }
+  if (!(best >= 0.45)) return 0;
+  // A nearly as strong peak at a shorter lag is the true period, not an octave below it.
+  for (int k = kMinLag; k < at; k++) {
+    if (c[k] > 0.86 * best && r(k) >= r(k - 1) && r(k) >= r(k + 1)) {
+      at = k;
+      break;
+    }
+  }
+  double a = r(at - 1), b = r(at), cc = r(at + 1), d = a - 2 * b + cc;
+  double L = at;
+  if (d < 0) L += std::clamp(0.5 * (a - cc) / d, -0.5, 0.5);
+  return kRate / L;
+}
+
+void voiceDSP::pv(double* block) {
+  // A vocoder that starts again after a pause must not replay the tail it
+  // held when it stopped, nor carry phases from back then.
+  if (!pvActive) {
+    std::fill(outAcc.begin(), outAcc.end(), 0.0);
+    std::fill(lastPh.begin(), lastPh.end(), 0.0);
+    std::fill(sumPh.begin(), sumPh.end(), 0.0);
+    pvActive = true;
+  }
+  pushFrame(block);
+  f0 = pitchFromSpec();
+
+  const double r = std::exp2(semis() / 12);
+  double T = 1;
+  if (f0 > 0 && (fx.tune > 0 || fx.mono > 0)) {
+    double p = f0 * r, h;
+    if (fx.mono > 0) {
+      h = fx.mono;
+    } else {
+      double n = noteOf(p), o = std::floor(n / 12), g = n, dist = 99;
+      for (int k = -1; k <= 1; k++)
+        for (int s : majorScale) {
+          double note = (o + k) * 12 + s;
+          if (std::fabs(note - n) < dist) dist = std::fabs(note - n), g = note;
+        }
+      h = 440 * std::exp2((g - 69) / 12);
+    }
+    double e = std::max(fx.tune, fx.mono > 0 ? 1.0 : 0.0);
+    T = std::pow(h / p, e);
+  }
+  double k = fx.mono > 0 ? 0.6 : 0.15 + 0.85 * fx.tune;
+  tuneRatio += k * (T - tuneRatio);
+  if (f0 == 0) tuneRatio += 0.1 * (1 - tuneRatio);
+  const double R = r * tuneRatio, F = std::exp2(fx.formant / 12);
+
+  // Analysis: magnitude and true frequency (in bins) of each bin.
+  double Ein = 0;
+  for (int i = 0; i < kBins; i++) {
+    double re = spec[i].real(), im = spec[i].imag();
+    double m2 = re * re + im * im;
+    mag[i] = std::sqrt(m2);
+    Ein += m2;
+    double phi = std::atan2(im, re);
+    double dp = phi - lastPh[i] - i * (kPi / 2);
+    lastPh[i] = phi;
+    dp -= kTwoPi * std::round(dp / kTwoPi);
+    frq[i] = i + 4 * dp / kTwoPi;
+  }
+  // Envelope: the mean magnitude over 15 neighbouring bins.
+  envSum[0] = 0;
+  for (int i = 0; i < kBins; i++) envSum[i + 1] = envSum[i] + mag[i];
+  for (int i = 0; i < kBins; i++) {
+    int lo = std::max(0, i - 7), hi = std::min(kBins - 1, i + 7);
+    env[i] = (envSum[hi + 1] - envSum[lo]) / (hi - lo + 1) + 1e-9;
+  }
+  // Shift: the strongest flattened contributor wins each target bin.
+  std::fill(sMag.begin(), sMag.end(), 0.0);
+  std::fill(sFrq.begin(), sFrq.end(), 0.0);
+  for (int i = 0; i < kBins; i++) {
+    double jd = std::round(i * R);
+    if (!(jd >= 0 && jd <= kBins - 1)) continue;
+    int j = (int)jd;
+    double flat = mag[i] / env[i];
+    if (flat > sMag[j]) sMag[j] = flat, sFrq[j] = frq[i] * R;
+  }
+  // Synthesis with the envelope read at the warped place.
+  const double w = fx.whisper;
+  double Eout = 0;
+  for (int j = 0; j < kBins; j++) {
+    double o = j / F, d = 0;
+    if (o <= kBins - 1) {
+      int q = (int)o;
+      double t = o - q;
+      d = (1 - t) * env[q];
+      if (q + 1 <= kBins - 1) d += t * env[q + 1];
+    }
+    double A = sMag[j] * d, u = 0;
+    if (w > 0) {
+      u = rnd.uniform();
+      A = w * d * (0.8 * u + 0.6) + (1 - w) * A;
+    }
+    double acc = sumPh[j] + (sFrq[j] - j) * kTwoPi / 4 + j * (kPi / 2);
+    // Kept within a turn so the running phase never loses precision.
+    sumPh[j] = std::remainder(acc, kTwoPi);
+    Eout += A * A;
+    double v = sumPh[j];
+    if (w > 0.5) v = kTwoPi * rnd.uniform();
+    spec[j] = {A * std::cos(v), A * std::sin(v)};
+    if (j >= 1 && j <= kN / 2 - 1) spec[kN - j] = std::conj(spec[j]);
+  }
+  if (Eout > 1e-12) {
+    double g = std::clamp(std::sqrt(Ein / Eout), 0.3, 3.0);
+    norm += 0.2 * (g - norm);
+  }
+  fft(spec, true);
+  const double scale = norm * kSynthScale;
+  for (int i = 0; i < kN; i++) outAcc[i] += spec[i].real() * win[i] * scale;
+  std::memcpy(block, outAcc.data(), sizeof(double) * kHop);
+  std::memmove(outAcc.data(), outAcc.data() + kHop, sizeof(double) * (outAcc.size() - kHop));
+  std::fill(outAcc.begin() + 768, outAcc.end(), 0.0);
+}
+
+}  // namespace om

@@ -1,0 +1,66 @@
+// The voice changer's signal path: a pitch stage (phase vocoder or pitch
+// detection only), eleven effect stages, a gain and a peak limiter. One
+// processor serves one run of the engine thread and has no lock of its own.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "audio/dsp.h"
+#include "core/config.h"
+
+namespace om {
+
+struct voiceDSP {
+  voiceDSP();  // every buffer at its size, zeroed; the starting values below
+
+  VoiceFx fx;        // the current voice, repaired (set it through setFx)
+  double calib = 0;  // the user's calibrated pitch in Hz (0 = none); read by the pitch stage
+
+  // Pitch stage (1024-point frames, hop 256).
+  std::vector<double> inBuf, outAcc, win;
+  std::vector<double> lastPh, sumPh, mag, frq, env, sMag, sFrq;
+  std::vector<cplx> spec;
+  double tuneRatio = 1, norm = 1;
+  double f0 = 0;  // the last detected pitch in Hz, 0 = unvoiced
+
+  biquad lc, hc, hc2, wob;
+  delay echo{48000}, cho{2400};
+  std::vector<delay> combs, aps;
+  std::array<double, 6> combLp{};
+  double ph = 0, tph = 0, cph = 0, wph = 0;
+  double crushHold = 0;
+  int crushN = 0;
+  double lim = 1;
+  voiceRng rnd;
+
+  // Takes a repaired copy of v and tunes the filters it asks for; filter
+  // states, delay lines and oscillator phases are kept.
+  void setFx(const VoiceFx& v);
+  // One block of kBlock samples; in is not changed.
+  void process(const float* in, float* out);
+
+  // The pitch shift in semitones the voice asks for.
+  double semis() const;
+  bool needPV() const;
+  // Pitch detection only: keeps the frame current and answers the pitch in Hz.
+  double detectTime(const double* block);
+  // The pitch of the windowed spectrum in spec; 0 when unvoiced or silent.
+  double pitchFromSpec();
+  // The phase vocoder: replaces the block (kBlock samples) by its output, 768 samples later.
+  void pv(double* block);
+
+  // Internals of the pitch stage.
+  void pushFrame(const double* block);
+  std::vector<cplx> acf;       // scratch of pitchFromSpec
+  std::vector<double> envSum;  // scratch of the envelope
+  bool pvActive = false;       // whether the previous block went through pv
+};
+
+// A processor with every buffer at its size and the starting values.
+inline voiceDSP newVoiceDSP() { return voiceDSP(); }
+
+// The major scale the auto-tune aims at, as semitones from C.
+inline constexpr std::array<int, 7> majorScale = {0, 2, 4, 5, 7, 9, 11};
+
+}  // namespace om

@@ -1,0 +1,57 @@
+#include "audio/voicefx.h"
+
+namespace om {
+
+// Amounts a row leaves out are 0; the effects stage repairs its copy, so a
+// ring, echo or tremolo rate left at 0 runs at its default.
+const std::vector<VoiceFx> voicePresets = {
+    {.id = "headset", .name = "Gamer Guy", .cat = "People", .img = "headset", .target = 160, .formant = 0.5},
+    {.id = "beard", .name = "Deep Voice", .cat = "People", .img = "beard", .target = 92, .formant = -2.5, .lowCut = 60},
+    {.id = "curls", .name = "Smooth Baritone", .cat = "People", .img = "curls", .target = 105, .formant = -1, .reverb = 0.12},
+    {.id = "sunhat", .name = "Radio DJ", .cat = "People", .img = "sunhat", .target = 112, .formant = -1, .drive = 0.1, .lowCut = 70, .reverb = 0.1, .gain = 1},
+    {.id = "nerd", .name = "Teen", .cat = "People", .img = "nerd", .target = 185, .formant = 1.5},
+    {.id = "cap", .name = "Kid", .cat = "People", .img = "cap", .target = 285, .formant = 4},
+    {.id = "elegant", .name = "Soft Woman", .cat = "People", .img = "elegant", .target = 205, .formant = 2.5},
+    {.id = "streamer", .name = "Streamer Girl", .cat = "People", .img = "streamer", .target = 230, .formant = 3, .reverb = 0.08},
+    {.id = "caller", .name = "On the Phone", .cat = "People", .img = "caller", .drive = 0.2, .lowCut = 380, .highCut = 3300},
+    {.id = "whisper", .name = "Whisper", .cat = "People", .img = "whisper", .highCut = 9000, .whisper = 1, .gain = 6},
+    {.id = "dad", .name = "Big Dad", .cat = "People", .img = "e:dad", .target = 100, .formant = -2.5, .lowCut = 55, .gain = 2},
+    {.id = "grandpa", .name = "Grandpa", .cat = "Older", .img = "grandpa", .target = 118, .formant = -0.5, .trem = 0.22, .tremHz = 6},
+    {.id = "granny", .name = "Granny", .cat = "Older", .img = "granny", .target = 195, .formant = 1, .trem = 0.28, .tremHz = 7},
+    {.id = "professor", .name = "Old Professor", .cat = "Older", .img = "professor", .target = 115, .reverb = 0.18, .trem = 0.14, .tremHz = 5},
+    {.id = "oldtimer", .name = "Old Timer", .cat = "Older", .img = "oldtimer", .target = 125, .highCut = 5000, .trem = 0.32, .tremHz = 5},
+    {.id = "monster", .name = "Monster", .cat = "Characters", .img = "monster", .pitch = -9, .formant = -6, .drive = 0.3, .reverb = 0.2},
+    {.id = "mobster", .name = "Mobster", .cat = "Characters", .img = "mobster", .target = 98, .formant = -1.5, .drive = 0.15, .lowCut = 110},
+    {.id = "cowboy", .name = "Cowboy", .cat = "Characters", .img = "cowboy", .target = 112, .formant = -1, .reverb = 0.14},
+    {.id = "cowgirl", .name = "Cowgirl", .cat = "Characters", .img = "cowgirl", .target = 215, .formant = 2, .reverb = 0.1},
+    {.id = "idol", .name = "Anime Idol", .cat = "Characters", .img = "idol", .target = 300, .formant = 4, .reverb = 0.15, .chorus = 0.18},
+    {.id = "anime", .name = "Anime Rebel", .cat = "Characters", .img = "anime", .target = 250, .formant = 3, .drive = 0.05},
+    {.id = "calm", .name = "Calm Anime", .cat = "Characters", .img = "calm", .target = 220, .formant = 2.5, .reverb = 0.25},
+    {.id = "pup", .name = "Goofy Pup", .cat = "Characters", .img = "e:pup", .pitch = 4, .formant = 3, .trem = 0.1, .tremHz = 9},
+    {.id = "guard", .name = "Royal Guard", .cat = "Characters", .img = "e:guard", .target = 120, .formant = -1, .reverb = 0.3},
+    {.id = "lab", .name = "Mad Scientist", .cat = "Characters", .img = "e:lab", .target = 175, .formant = 2, .echo = 0.15, .echoMs = 160, .reverb = 0.1},
+    {.id = "lizard", .name = "Old West Lizard", .cat = "Characters", .img = "e:lizard", .pitch = 3, .formant = 3, .drive = 0.1},
+    {.id = "villain", .name = "Villain", .cat = "Characters", .img = "e:villain", .pitch = -5, .formant = -3, .drive = 0.2, .reverb = 0.3},
+    {.id = "ghost", .name = "Ghost", .cat = "Characters", .img = "e:ghost", .pitch = -2, .reverb = 0.8, .chorus = 0.5, .whisper = 0.6},
+    {.id = "giant", .name = "Giant", .cat = "Characters", .img = "e:giant", .pitch = -10, .formant = -7, .reverb = 0.5},
+    {.id = "chip", .name = "Chipmunk", .cat = "Characters", .img = "e:chip", .pitch = 9, .formant = 8},
+    {.id = "bot", .name = "Robot", .cat = "Robots", .img = "bot", .mono = 110, .ring = 0.5, .ringHz = 70, .crush = 0.15},
+    {.id = "lovebot", .name = "Love Bot", .cat = "Robots", .img = "lovebot", .formant = 2, .mono = 330, .ring = 0.2, .ringHz = 120, .chorus = 0.3},
+    {.id = "alien", .name = "Alien", .cat = "Robots", .img = "e:alien", .formant = 4, .mono = 220, .ring = 0.7, .ringHz = 400},
+    {.id = "helmet", .name = "Space Helmet", .cat = "Robots", .img = "e:helmet", .ring = 0.1, .ringHz = 200, .lowCut = 300, .highCut = 5000, .reverb = 0.2, .noise = 0.05},
+    {.id = "dubstep", .name = "Dubstep Demon", .cat = "Robots", .img = "dubstep", .pitch = -7, .formant = -4, .ring = 0.2, .ringHz = 50, .drive = 0.3, .wobble = 0.8},
+    {.id = "autotoon", .name = "Autotoon", .cat = "Music", .img = "autotoon", .tune = 1, .reverb = 0.15, .chorus = 0.15},
+    {.id = "autolow", .name = "Autotoon Low", .cat = "Music", .img = "e:autolow", .pitch = -5, .formant = -2, .tune = 1, .reverb = 0.12},
+    {.id = "autohigh", .name = "Autotoon High", .cat = "Music", .img = "e:autohigh", .pitch = 5, .formant = 2, .tune = 1, .reverb = 0.12},
+    {.id = "softtune", .name = "Soft Tune", .cat = "Music", .img = "e:softtune", .tune = 0.45, .reverb = 0.2},
+    {.id = "choir", .name = "Choir", .cat = "Music", .img = "e:choir", .reverb = 0.6, .chorus = 1},
+    {.id = "retro", .name = "1950s Radio", .cat = "Radio & places", .img = "retro", .drive = 0.3, .crush = 0.1, .lowCut = 500, .highCut = 3000, .noise = 0.15},
+    {.id = "shout", .name = "Megaphone", .cat = "Radio & places", .img = "shout", .drive = 0.6, .lowCut = 600, .highCut = 4000, .gain = -2},
+    {.id = "radio", .name = "Walkie-Talkie", .cat = "Radio & places", .img = "e:radio", .drive = 0.5, .crush = 0.2, .lowCut = 700, .highCut = 2600, .noise = 0.25},
+    {.id = "static", .name = "Static", .cat = "Radio & places", .img = "e:static", .crush = 0.4, .lowCut = 400, .highCut = 3500, .noise = 0.7},
+    {.id = "cave", .name = "Cave", .cat = "Radio & places", .img = "e:cave", .echo = 0.3, .echoMs = 380, .reverb = 0.9},
+    {.id = "stadium", .name = "Stadium", .cat = "Radio & places", .img = "e:stadium", .echo = 0.2, .echoMs = 500, .reverb = 0.7},
+    {.id = "water", .name = "Underwater", .cat = "Radio & places", .img = "e:water", .highCut = 600, .trem = 0.3, .tremHz = 3, .chorus = 0.8},
+};
+
+}  // namespace om

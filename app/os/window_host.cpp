@@ -1,0 +1,80 @@
+// Fake overlay windows: handles index the fake desktop's window list.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "os/fake_host.h"
+#include "os/window.h"
+
+namespace om::os {
+
+using fakeos::state;
+
+static int indexOf(Window w) { return int(reinterpret_cast<intptr_t>(w)) - 1; }
+
+Dib newDIB(int w, int h) {
+  Dib d;
+  if (w <= 0 || h <= 0) return d;
+  d.w = w;
+  d.h = h;
+  d.bits = new uint8_t[size_t(w) * size_t(h) * 4]();
+  return d;
+}
+
+void freeDIB(Dib& d) {
+  delete[] d.bits;
+  d = Dib{};
+}
+
+Window newOverlayWindow(const std::string& className) {
+  if (fakeos::failing("newOverlayWindow")) return nullptr;
+  std::lock_guard<std::mutex> l(state().mu);
+  auto& desk = state().desk;
+  desk.windows.push_back({className});
+  int i = int(desk.windows.size()) - 1;
+  desk.zOrder.push_back(i);
+  return reinterpret_cast<Window>(intptr_t(i + 1));
+}
+
+void present(Window w, const Dib&, int, int) {
+  std::lock_guard<std::mutex> l(state().mu);
+  int i = indexOf(w);
+  if (i >= 0 && size_t(i) < state().desk.windows.size()) state().desk.windows[size_t(i)].presents++;
+}
+
+void show(Window w, bool on) {
+  std::lock_guard<std::mutex> l(state().mu);
+  int i = indexOf(w);
+  if (i >= 0 && size_t(i) < state().desk.windows.size()) state().desk.windows[size_t(i)].shown = on;
+}
+
+void raiseTopmost(Window w) {
+  std::lock_guard<std::mutex> l(state().mu);
+  auto& desk = state().desk;
+  int i = indexOf(w);
+  if (i < 0 || size_t(i) >= desk.windows.size()) return;
+  desk.raised.push_back(i);
+  desk.zOrder.erase(std::find(desk.zOrder.begin(), desk.zOrder.end(), i));
+  desk.zOrder.push_back(i);
+}
+
+std::pair<int, int> screenSize() {
+  std::lock_guard<std::mutex> l(state().mu);
+  return {state().desk.screenW, state().desk.screenH};
+}
+
+void pumpMessages() {
+  std::lock_guard<std::mutex> l(state().mu);
+  state().desk.pumps++;
+}
+
+void frameWait(int ms) {
+  {
+    std::lock_guard<std::mutex> l(state().mu);
+    auto& waits = state().desk.waits;
+    if (waits.size() < 100000) waits.push_back(ms);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace om::os

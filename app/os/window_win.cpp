@@ -1,0 +1,153 @@
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "os/procs_win.h"
+#include "os/wide_win.h"
+#include "os/window.h"
+
+namespace om::os {
+
+using win::u16;
+
+namespace {
+
+// The overlay windows' procedure: everything goes to the default procedure.
+LRESULT CALLBACK defProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  auto def = WINPROC(DefWindowProcW);
+  return def ? def(w, m, wp, lp) : 0;
+}
+
+constexpr DWORD kOverlayExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
+static_assert(kOverlayExStyle == 0x080800A8);
+constexpr DWORD kExcludeFromCapture = 0x11;
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
+#endif
+
+}  // namespace
+
+Dib newDIB(int w, int h) {
+  Dib d;
+  auto getDC = WINPROC(GetDC);
+  auto releaseDC = WINPROC(ReleaseDC);
+  auto compat = WINPROC(CreateCompatibleDC);
+  auto section = WINPROC(CreateDIBSection);
+  auto select = WINPROC(SelectObject);
+  if (!getDC || !releaseDC || !compat || !section || !select || w <= 0 || h <= 0) return d;
+  HDC screen = getDC(nullptr);
+  HDC dc = compat(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // rows from the top
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = section(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  d.dc = dc;
+  d.bmp = bmp;
+  d.old = dc && bmp ? select(dc, bmp) : nullptr;
+  d.bits = bmp ? static_cast<uint8_t*>(bits) : nullptr;
+  d.w = w;
+  d.h = h;
+  releaseDC(nullptr, screen);
+  return d;
+}
+
+void freeDIB(Dib& d) {
+  auto select = WINPROC(SelectObject);
+  auto delObj = WINPROC(DeleteObject);
+  auto delDC = WINPROC(DeleteDC);
+  if (d.dc && d.old && select) select(HDC(d.dc), HGDIOBJ(d.old));
+  if (d.bmp && delObj) delObj(HGDIOBJ(d.bmp));
+  if (d.dc && delDC) delDC(HDC(d.dc));
+  d = Dib{};
+}
+
+Window newOverlayWindow(const std::string& className) {
+  auto reg = WINPROC(RegisterClassExW);
+  auto create = WINPROC(CreateWindowExW);
+  auto module = WINPROC(GetModuleHandleW);
+  if (!reg || !create || !module) return nullptr;
+  std::wstring cls = u16(className);
+  HINSTANCE inst = module(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = defProc;
+  wc.hInstance = inst;
+  wc.lpszClassName = cls.c_str();
+  reg(&wc);  // an already registered name is fine
+  HWND w = create(kOverlayExStyle, cls.c_str(), L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, inst, nullptr);
+  if (!w) return nullptr;
+  // Kept out of screenshots and recordings; not every system can (the call then fails harmlessly).
+  if (auto affinity = WINPROC(SetWindowDisplayAffinity)) affinity(w, kExcludeFromCapture);
+  return w;
+}
+
+void present(Window w, const Dib& d, int x, int y) {
+  auto getDC = WINPROC(GetDC);
+  auto releaseDC = WINPROC(ReleaseDC);
+  auto ulw = WINPROC(UpdateLayeredWindow);
+  if (!w || !d.dc || !getDC || !releaseDC || !ulw) return;
+  HDC screen = getDC(nullptr);
+  POINT dst{x, y}, src{0, 0};
+  SIZE size{d.w, d.h};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ulw(HWND(w), screen, &dst, &size, HDC(d.dc), &src, 0, &blend, ULW_ALPHA);
+  releaseDC(nullptr, screen);
+}
+
+void show(Window w, bool on) {
+  if (auto sw = WINPROC(ShowWindow); sw && w) sw(HWND(w), on ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void raiseTopmost(Window w) {
+  if (auto pos = WINPROC(SetWindowPos); pos && w)
+    pos(HWND(w), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+std::pair<int, int> screenSize() {
+  auto metric = WINPROC(GetSystemMetrics);
+  if (!metric) return {0, 0};
+  return {metric(SM_CXSCREEN), metric(SM_CYSCREEN)};
+}
+
+void pumpMessages() {
+  auto peek = WINPROC(PeekMessageW);
+  auto translate = WINPROC(TranslateMessage);
+  auto dispatch = WINPROC(DispatchMessageW);
+  if (!peek || !translate || !dispatch) return;
+  MSG m;
+  while (peek(&m, nullptr, 0, 0, PM_REMOVE)) {
+    translate(&m);
+    dispatch(&m);
+  }
+}
+
+void frameWait(int ms) {
+  // One timer per thread. A high-resolution timer wakes within about a
+  // millisecond without raising the system's timer rate; where the system
+  // has none, an ordinary waitable timer with a 1 ms timer period.
+  thread_local HANDLE timer = [] {
+    HANDLE t = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (!t) {
+      t = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+      if (auto period = WINPROC(timeBeginPeriod)) period(1);
+    }
+    return t;
+  }();
+  if (!timer) {
+    Sleep(DWORD(ms));
+    return;
+  }
+  LARGE_INTEGER due;
+  due.QuadPart = -int64_t(ms) * 10000;  // relative, in 100 ns units
+  if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+    Sleep(DWORD(ms));
+    return;
+  }
+  WaitForSingleObject(timer, DWORD(ms) + 100);
+}
+
+}  // namespace om::os

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "signals.h"
+
+namespace om {
+namespace {
+
+using namespace om::test;
+
+// The steady-state gain of a filter for a sine, in dB.
+double gainDb(biquad f, double hz) {
+  auto s = sine(hz, 0.5, 48000);
+  std::vector<float> out(s.size());
+  for (size_t i = 0; i < s.size(); i++) out[i] = (float)f(s[i]);
+  return db(rms(out, 24000, 48000) / rms(s, 24000, 48000));
+}
+
+TEST(Dsp, BiquadResponses) {
+  struct Case {
+    const char* kind;
+    double f0, q, at, wantDb, tol;
+  } cases[] = {
+      {"lp", 1000, 0.707, 100, 0, 0.05},     {"lp", 1000, 0.707, 1000, -3.01, 0.05},
+      {"lp", 1000, 0.707, 8000, -38, 1.5},   {"hp", 1000, 0.707, 10000, 0, 0.05},
+      {"hp", 1000, 0.707, 1000, -3.01, 0.05}, {"hp", 1000, 0.707, 125, -36, 1.5},
+      {"bp", 2000, 2, 2000, 0, 0.05},        {"bp", 2000, 2, 200, -26, 1.5},
+      {"lp", 5, 0.707, 10, -3.01, 0.1},      // corners below 10 Hz are raised to 10 Hz
+      {"xx", 1000, 0.707, 1000, -200, 1e9},  // an unknown kind is silent
+  };
+  for (const auto& c : cases) {
+    biquad f;
+    f.set(c.kind, c.f0, c.q);
+    double g = gainDb(f, c.at);
+    if (c.wantDb < -100) EXPECT_TRUE(std::isinf(g) || g < -100) << c.kind;
+    else EXPECT_NEAR(g, c.wantDb, c.tol) << c.kind << " " << c.f0 << " at " << c.at;
+  }
+}
+
+TEST(Dsp, RetuningKeepsFilterState) {
+  biquad a, b;
+  a.set("lp", 500, 0.707);
+  b.set("lp", 500, 0.707);
+  for (int i = 0; i < 100; i++) a(1.0), b(1.0);
+  b.set("lp", 500, 0.707);
+  EXPECT_EQ(a(1.0), b(1.0));
+}
+
+TEST(Dsp, PeakingEqualiser) {
+  peakEQ p;
+  p.setPeak(3200, 0.9, 3.5);
+  EXPECT_NEAR(gainDb(p, 3200), 3.5, 0.05);
+  EXPECT_NEAR(gainDb(p, 100), 0, 0.1);
+  p.setPeak(1000, 1, -6);
+  EXPECT_NEAR(gainDb(p, 1000), -6, 0.05);
+}
+
+TEST(Dsp, DelayLine) {
+  delay d(5);
+  for (int v = 1; v <= 7; v++) d.push(v);
+  EXPECT_EQ(d.at(0), 7);
+  EXPECT_EQ(d.at(1), 6);
+  EXPECT_EQ(d.at(4), 3);
+  EXPECT_EQ(d.oldest(), 3);  // the next push overwrites it
+  EXPECT_DOUBLE_EQ(d.frac(1.25), 0.75 * 6 + 0.25 * 5);
+  EXPECT_DOUBLE_EQ(d.frac(0), 7);
+  d.push(8);
+  EXPECT_EQ(d.oldest(), 4);
+}
+
+TEST(Dsp, FftMatchesTheDefinition) {
+  voiceRng r;
+  for (size_t n : {2u, 8u, 64u, 512u, 1024u}) {
+    std::vector<cplx> x(n);
+    for (auto& v : x) v = {r.uniform() - 0.5, r.uniform() - 0.5};
+    for (bool inverse : {false, true}) {
+      auto y = x;
+      fft(y, inverse);
+      double worst = 0, sign = inverse ? 1 : -1;
+      for (size_t k = 0; k < n; k++) {
+        cplx s = 0;
+        for (size_t j = 0; j < n; j++) s += x[j] * std::polar(1.0, sign * kTwoPi * (double)(j * k % n) / n);
+        worst = std::max(worst, std::abs(s - y[k]));
+      }
+      EXPECT_LT(worst, 1e-9 * n) << n << (inverse ? " inverse" : " forward");
+    }
+    auto y = x;
+    fft(y, false);
+    fft(y, true);  // unscaled: the round trip multiplies by n
+    for (size_t k = 0; k < n; k++) ASSERT_LT(std::abs(y[k] - x[k] * (double)n), 1e-9 * n);
+  }
+  std::vector<cplx> odd = {1, 2, 3};
+  fft(odd, false);
+  EXPECT_EQ(odd[1], cplx(2));
+}
+
+}  // namespace
+}  // namespace om

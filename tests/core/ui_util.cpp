@@ -1,0 +1,25 @@
+#include "core/ui_util.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/frame.h"
+#include "core/store.h"
+#include "fakeos.h"
+
+namespace om::test {
+
+void freshUi() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/ombrel-ui-XXXXXX";
+    std::string d = mkdtemp(tmpl);
+    setenv("XDG_CONFIG_HOME", d.c_str(), 1);
+    return d;
+  }();
+  std::filesystem::remove_all(std::filesystem::path(dir) / "TALMERIC Ombrel");
+  fakeos::reset();
+  resetUiQueues();
+  loadConfig();
+}
+
+}  // namespace om::test
