@@ -29,7 +29,6 @@ inline void reset() {
   s.icons.clear();
   s.pickAnswer.clear();
   s.picks.clear();
-  s.processes.clear();
   s.desk = Desktop{};
 }
 

@@ -5,6 +5,10 @@
 #include "core/repair.h"
 #include "core/services.h"
 
+#ifndef OMBREL_VERSION
+#define OMBREL_VERSION ""  // the icon tool builds this file on its own
+#endif
+
 namespace om {
 
 // settings server

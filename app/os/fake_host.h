@@ -63,7 +63,6 @@ struct State {
   std::map<std::string, std::vector<uint8_t>> icons;  // program path -> 256 x 256 premultiplied BGRA
   std::string pickAnswer;               // what the Open dialog answers ("" = cancelled)
   std::vector<std::string> picks;       // filter + "|" + title of each dialog shown
-  std::vector<std::string> processes;   // what runningExes answers
   Desktop desk;
 };
 

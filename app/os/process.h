@@ -31,9 +31,6 @@ void setDpiAwareness();
 std::string processImagePath(unsigned pid);
 // Raises a process to high priority; false when it could not be opened or set.
 bool raisePriority(unsigned pid);
-// The distinct program file names of the running processes, in the order the
-// system lists them; empty when the list cannot be taken.
-std::vector<std::string> runningExes();
 
 // Locks the calling thread to its operating-system thread (a no-op where
 // threads are always native).

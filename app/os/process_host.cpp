@@ -66,10 +66,5 @@ bool raisePriority(unsigned pid) {
   return true;
 }
 
-std::vector<std::string> runningExes() {
-  if (fakeos::failing("runningExes")) return {};
-  std::lock_guard<std::mutex> l(fakeos::state().mu);
-  return fakeos::state().processes;
-}
 
 }  // namespace om::os

@@ -109,31 +109,3 @@ bool raisePriority(unsigned pid) {
 
 }  // namespace om::os
 
-#include <tlhelp32.h>
-
-namespace om::os {
-
-std::vector<std::string> runningExes() {
-  std::vector<std::string> out;
-  auto snap = WINPROC(CreateToolhelp32Snapshot);
-  auto first = WINPROC(Process32FirstW);
-  auto next = WINPROC(Process32NextW);
-  auto close = WINPROC(CloseHandle);
-  if (!snap || !first || !next || !close) return out;
-  HANDLE h = snap(TH32CS_SNAPPROCESS, 0);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  PROCESSENTRY32W e{};
-  e.dwSize = sizeof e;
-  for (BOOL ok = first(h, &e); ok; ok = next(h, &e)) {
-    e.szExeFile[MAX_PATH - 1] = 0;
-    std::string name = win::u8(e.szExeFile);
-    if (name.empty()) continue;
-    bool seen = false;
-    for (const auto& n : out) seen = seen || n == name;
-    if (!seen) out.push_back(std::move(name));
-  }
-  close(h);
-  return out;
-}
-
-}  // namespace om::os

@@ -12,6 +12,7 @@
 #include "core/ui.h"
 #include "os/files.h"
 #include "os/process.h"
+#include "os/proclist.h"
 #include "os/shell.h"
 #include "server/status.h"
 
@@ -135,7 +136,7 @@ Reply brightnessRoute(const Request&) {
 }
 
 Reply gamesRoute(const Request&) {
-  std::vector<std::string> names = os::runningExes();
+  std::vector<std::string> names = os::runningExes().value_or(std::vector<std::string>{});
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(names.size());
   for (auto& n : names) keyed.emplace_back(lowerAscii(n), std::move(n));
