@@ -5,6 +5,7 @@
 
 #include "core/png.h"
 #include "core/services.h"
+#include "overlay/xrender.h"
 
 namespace om {
 

@@ -3,8 +3,8 @@
 set(GEN ${CMAKE_BINARY_DIR}/gen)
 file(MAKE_DIRECTORY ${GEN})
 # The crosshair renderer the icon is drawn with is listed in MKICON_XRENDER:
-# whichever portable file defines renderX (the stand-in until the renderer exists).
-set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/core/services_pending.cpp)
+# the portable renderer files.
+set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/overlay/xrender.cpp ${CMAKE_SOURCE_DIR}/app/overlay/picture.cpp)
 set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core/appicon.cpp
   ${CMAKE_SOURCE_DIR}/app/core/png.cpp ${CMAKE_SOURCE_DIR}/app/core/crosshair.cpp ${CMAKE_SOURCE_DIR}/app/core/json.cpp
   ${CMAKE_SOURCE_DIR}/app/core/base64.cpp ${MKICON_XRENDER})
@@ -13,7 +13,7 @@ add_custom_command(
   COMMAND c++ -std=c++20 -O1 -I${CMAKE_SOURCE_DIR}/app -isystem ${SHIM} ${MKICON_SRC} -o ${GEN}/mkicon
   COMMAND ${GEN}/mkicon ${GEN}/ombrel.ico ${GEN}/icon.png
   DEPENDS ${MKICON_SRC} ${CMAKE_SOURCE_DIR}/app/core/appicon.h ${CMAKE_SOURCE_DIR}/app/core/png.h
-    ${CMAKE_SOURCE_DIR}/app/core/services.h
+    ${CMAKE_SOURCE_DIR}/app/core/services.h ${CMAKE_SOURCE_DIR}/app/overlay/xrender.h
   COMMENT "Drawing the program icon")
 add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)
 # The panel's "web/icon.png" is this file: whatever embeds the web files takes

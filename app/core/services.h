@@ -4,6 +4,7 @@
 // obvious place), answering the empty form.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,14 +45,16 @@ void trayRemove();
 // ---- screen overlays and display -----------------------------------------
 // Sets the brightness boost (1 ends it).
 void setBrightness(double level);
-// A crosshair drawn at a fire amount (0 at rest, 1 fully open) and a scale
-// (screen pixels per crosshair pixel): side x side premultiplied BGRA pixels,
-// rows from the top; the side is even.
-struct XBitmap {
-  int side = 0;
-  std::vector<uint8_t> px;
-};
-XBitmap renderX(const XCfg& c, double fire, double scale);
+// The zoom lens (shown this frame) and its lens setting `cross` (the
+// crosshair stays over the lens).
+bool lensShown();
+// HUD panels: width, height, content key and items of the info, keys and
+// notes panels (width 0 = nothing to show), and the info panel's background.
+struct HudPanel;
+HudPanel hudInfo(const Config& c, std::chrono::system_clock::time_point hudStart);
+HudPanel hudKeys(const Config& c);
+HudPanel hudNotes(const Config& c);
+uint32_t hudBg(const HudCfg& h);
 void pinger();
 void sysStats();
 void displayGuard();
@@ -80,6 +83,19 @@ void playTracker();
 void savePlay();
 void scanClips(bool watch);
 void setTimer(bool on);
+// Instant replay: press the capture shortcut; wait for the new clip and
+// report it (own task); make sure background recording is on (own task).
+void saveClip();
+void afterClip();
+void replayEnsure();
+// Keep running for the foreground program of the last game-context step:
+// whether it is now on, the program name, and whether the toggle worked.
+struct KeepToggle {
+  bool on = false;
+  std::string exe;
+  bool ok = false;
+};
+KeepToggle toggleKeep();
 // Hands the current game and the panel's open tab to the Discord presence
 // (an empty game, tab and document clear it).
 void discordTick(const std::string& game, const std::string& tab, const Config& cfg);
@@ -117,10 +133,26 @@ Json eqInfo();
 // The voice engine's live state for the panel.
 Json voiceState();
 
+// Soundboard recorder: keep listening on a source; the current source; clip
+// the last seconds (the clip's length, or an error text).
+void sfxListen(const std::string& src);
+std::string sfxSrc();
+struct SfxClipResult {
+  double sec = 0;
+  std::string err;  // empty on success
+};
+SfxClipResult sfxClip(double seconds);
+// Plays a soundboard clip (an empty id stops playing).
+void sfxPlay(const std::string& id, bool loop);
+// The voice engine follows the settings.
+void voiceTick(const Config& c);
+
 // ---- deck ----------------------------------------------------------------
 void hwDeckLoop();
 // One status row per Stream Deck (an empty list when there is nothing to show).
 Json hwList();
+// Shows or hides the pop-out deck window (own task).
+void toggleDeck();
 
 // ---- application core ----------------------------------------------------
 // Writes (on) or deletes (off) the start-with-Windows value for the program
@@ -129,13 +161,15 @@ Json hwList();
 bool setStartup(bool on, const std::string& exe);
 // Starts the audio endpoint service's thread and returns at once.
 void startAudioSvc();
+// The audio service's latest levels; never waits on a device.
 struct AudioLevels {
   double out = 0, mic = 0;  // peak levels 0..1
   bool muted = false;       // the default microphone is muted
   bool ok = false;          // the audio service runs
+  bool micMuted = false;    // the same as muted, under the UI thread's name
 };
-// The latest levels of the audio service; never waits on a device.
 AudioLevels audioLevels();
+AudioLevels levels();
 // Queues one microphone mute toggle; dropped when the queue is full.
 void toggleMic();
 // Presses and releases one key (the media keys 173 to 179).

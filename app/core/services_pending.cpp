@@ -4,6 +4,7 @@
 #include "core/frame_hooks.h"
 #include "core/repair.h"
 #include "core/services.h"
+#include "overlay/panel.h"
 
 #ifndef OMBREL_VERSION
 #define OMBREL_VERSION ""  // the icon tool builds this file on its own
@@ -20,7 +21,11 @@ Json updatePublic() {
 }
 
 // screen overlays and display
-XBitmap renderX(const XCfg&, double, double) { return {}; }
+bool lensShown() { return false; }
+HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return {}; }
+HudPanel hudKeys(const Config&) { return {}; }
+HudPanel hudNotes(const Config&) { return {}; }
+uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
 void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
@@ -41,6 +46,10 @@ void playTracker() {}
 void savePlay() {}
 void scanClips(bool) {}
 void setTimer(bool) {}
+void saveClip() {}
+void afterClip() {}
+void replayEnsure() {}
+KeepToggle toggleKeep() { return {}; }
 void discordTick(const std::string&, const std::string&, const Config&) {}
 bool replayEnabled() { return false; }
 std::string clipFail() { return ""; }
@@ -52,6 +61,11 @@ void unkeep(const std::string&) {}
 std::string eqDir() { return ""; }
 EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
 void eqWriteAdmin() {}
+void sfxListen(const std::string&) {}
+std::string sfxSrc() { return ""; }
+SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
+void sfxPlay(const std::string&, bool) {}
+void voiceTick(const Config&) {}
 Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
 Json voiceState() {
   return Json{{"status", "off"}, {"cable", ""}, {"hearOn", ""}, {"in", 0},      {"out", 0},          {"db", 0},
@@ -60,11 +74,13 @@ Json voiceState() {
 
 // deck
 void hwDeckLoop() {}
+void toggleDeck() {}
 Json hwList() { return Json::array(); }
 
 // application core
 void startAudioSvc() {}
 AudioLevels audioLevels() { return {}; }
+AudioLevels levels() { return {}; }
 void toggleMic() {}
 void mediaKey(int) {}
 
@@ -72,10 +88,7 @@ void mediaKey(int) {}
 void gameContextStep(Frame&) {}
 void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
-void actionsAndHotkeys(Frame&, const std::optional<std::string>&) {}
 void lensStateStep(Frame&) {}
-void composeOverlays(Frame&) {}
-void frameEnd(Frame&) {}
 void lensRestoreMouseSpeed() {}
 
 }  // namespace om

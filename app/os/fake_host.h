@@ -25,6 +25,8 @@ struct FakeWindow {
   std::string cls;
   bool shown = false;
   int presents = 0;
+  int x = 0, y = 0, w = 0, h = 0;  // where and how big the last present was
+  std::vector<uint8_t> px;          // what it showed
 };
 struct Desktop {
   std::vector<FakeWindow> windows;  // a window handle is its index + 1

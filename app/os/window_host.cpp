@@ -36,10 +36,14 @@ Window newOverlayWindow(const std::string& className) {
   return reinterpret_cast<Window>(intptr_t(i + 1));
 }
 
-void present(Window w, const Dib&, int, int) {
+void present(Window w, const Dib& d, int x, int y) {
   std::lock_guard<std::mutex> l(state().mu);
   int i = indexOf(w);
-  if (i >= 0 && size_t(i) < state().desk.windows.size()) state().desk.windows[size_t(i)].presents++;
+  if (i < 0 || size_t(i) >= state().desk.windows.size()) return;
+  fakeos::FakeWindow& fw = state().desk.windows[size_t(i)];
+  fw.presents++;
+  fw.x = x, fw.y = y, fw.w = d.w, fw.h = d.h;
+  if (d.bits) fw.px.assign(d.bits, d.bits + size_t(d.w) * size_t(d.h) * 4);
 }
 
 void show(Window w, bool on) {

@@ -16,6 +16,8 @@ void freshUi() {
     setenv("XDG_CONFIG_HOME", d.c_str(), 1);
     return d;
   }();
+  // Other tests point APPDATA elsewhere; it wins over XDG_CONFIG_HOME.
+  setenv("APPDATA", dir.c_str(), 1);
   std::filesystem::remove_all(std::filesystem::path(dir) / "TALMERIC Ombrel");
   fakeos::reset();
   resetUiQueues();

@@ -1,0 +1,263 @@
+#include "core/compose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "core/frame_hooks.h"
+#include "core/hotkeys.h"
+#include "core/numfmt.h"
+#include "core/services.h"
+
+namespace om {
+
+namespace {
+
+constexpr int kLmb = 1, kRmb = 2;
+constexpr auto kToastFor = std::chrono::milliseconds(1800);
+
+// Panels reach their windows through a bitmap kept per window, resized when
+// the panel's size changes.
+std::map<os::Window, OwnedDib>& panelDibs() {
+  static std::map<os::Window, OwnedDib> m;
+  return m;
+}
+
+const PanelOps& realOps() {
+  static PanelOps ops = [] {
+    PanelOps o;
+    o.present = [](void* win, const PanelBitmap& bm, int x, int y) {
+      if (!win || bm.w <= 0 || bm.h <= 0) return;
+      OwnedDib& od = panelDibs()[win];
+      od.size(bm.w, bm.h);
+      const os::Dib& d = od.d;
+      if (!d.bits) return;
+      std::memcpy(d.bits, bm.px.data(), std::min(bm.px.size(), size_t(d.w) * size_t(d.h) * 4));
+      os::present(win, d, x, y);
+    };
+    o.show = [](void* win, bool on) { os::show(win, on); };
+    o.raise = [](void* win) { os::raiseTopmost(win); };
+    return o;
+  }();
+  return ops;
+}
+
+std::string monitorKey(const Monitor& m) {
+  return std::to_string(m.X) + "," + std::to_string(m.Y) + "," + std::to_string(m.W) + "," + std::to_string(m.H);
+}
+
+int panelRadius(const HudCfg& h, int height) {
+  if (h.corners == "pill") return height / 2;
+  if (h.corners == "square") return int(3 * h.scale);
+  return int(10 * h.scale);
+}
+
+void hidePanel(PanelWin& p) { p.set(false, "", 0, 0, 0, 0, nullptr); }
+
+void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const GameCfg* game) {
+  const KeyReader& down = actionServices().keyDown;
+  std::string code = crosshairCode(c, game);
+  if (code != s.code || !s.hasDoc) {
+    auto [doc, ok] = decodeCode(code);
+    if (ok) s.doc = doc, s.code = code, s.hasDoc = true;
+  }
+
+  // The shot bloom.
+  s.lmbNow = down(kLmb);
+  bool fireOn = !c.noFire && s.hasDoc && (s.doc.fire.on || !s.doc.fire.col.empty());
+  if (fireOn && s.lmbNow && !s.lmbWas) s.firing = true, s.fireStart = f.now;
+  double level = 0;
+  if (fireOn && s.firing) {
+    double ms = double(std::chrono::duration_cast<std::chrono::milliseconds>(f.now - s.fireStart).count());
+    level = fireCurve(ms, s.doc.fire.ms, s.lmbNow);
+  }
+  s.fire = fireStep(level);
+  if (s.fire > 0) f.fast = true;
+
+  bool visible = s.hasDoc && crosshairVisible(c, panic, game, actionServices().lensShown(), down(kRmb));
+  os::Window win = f.wins ? f.wins->cross : nullptr;
+  if (visible) {
+    std::string key = s.code + "|" + ftoa1(s.fire);
+    if (key != s.drawnKey) {
+      XCfg doc = s.doc;
+      if (!doc.fire.on) doc.fire.gap = 0;  // a colour-only flash does not spread
+      XBitmap bm = renderX(doc, s.fire, 1.0);
+      s.bmp.size(bm.side, bm.side);
+      const os::Dib& d = s.bmp.d;
+      if (d.bits) std::memcpy(d.bits, bm.px.data(), std::min(bm.px.size(), size_t(d.w) * size_t(d.h) * 4));
+      s.drawnKey = key;
+    }
+    if (const os::Dib& d = s.bmp.d; d.bits) {
+      Point ctr = crosshairCentre(f.mon, c);
+      os::present(win, d, ctr.x - d.w / 2, ctr.y - d.h / 2);
+    }
+  }
+  if (visible != s.winShown) {
+    os::show(win, visible);
+    s.winShown = visible;
+    if (!visible) s.drawnKey.clear();
+  }
+}
+
+void composeBadge(Composer& s, Frame& f, const Config& c, bool panic) {
+  AudioLevels lv = actionServices().levels();
+  bool on = lv.ok && lv.micMuted && c.micSign && !panic;
+  if (!on) return hidePanel(s.mic);
+  OvItem it;
+  it.W = 115, it.H = 38, it.Text = "MIC MUTED", it.Col = 0xFFFFFF, it.Size = 15, it.Bold = true;
+  s.mic.set(true, "mic", 115, 38, f.mon.X + (f.mon.W - 115) / 2, f.mon.Y + 18,
+            [it](PanelBitmap& bm) { drawPanel(bm, 0xDC961222, 19, {it}); });
+}
+
+void composeToast(Composer& s, Frame& f) {
+  Toast t;
+  {
+    UiState& u = uiState();
+    std::lock_guard<std::mutex> l(u.mu);
+    t = u.toast;
+  }
+  bool on = !t.text.empty() && f.now - t.at < kToastFor;
+  if (!on) return hidePanel(s.toast);
+  int w = int(double(t.text.size()) * 8.4) + 40;
+  OvItem it;
+  it.W = w, it.H = 38, it.Text = t.text, it.Col = t.col, it.Size = 15, it.Bold = true;
+  std::string key = t.text + "@" + std::to_string(t.at.time_since_epoch().count());
+  s.toast.set(true, key, w, 38, f.mon.X + (f.mon.W - w) / 2, f.mon.Y + 74,
+              [it](PanelBitmap& bm) { drawPanel(bm, 0xE0060C14, 19, {it}); });
+}
+
+void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
+  const HudCfg& h = c.hud;
+  // Everything the panels draw or depend on beyond their own keys: the look
+  // and the monitor, so a change always repaints and moves.
+  std::string look = "|" + h.corners + "|" + h.bgCol + "|" + ftoa1(h.bg) + "|" + h.accent + "|" + ftoa1(h.scale) +
+                     "|" + monitorKey(f.mon);
+  auto place = [&](const Corner& k) { return "|" + k.corner + "|" + ftoa1(k.x) + "|" + ftoa1(k.y); };
+
+  if (h.info.on && !panic) {
+    std::chrono::system_clock::time_point start;
+    {
+      UiState& u = uiState();
+      std::lock_guard<std::mutex> l(u.mu);
+      start = u.hudStart;
+    }
+    HudPanel p = actionServices().hudInfo(c, start);
+    Point at = placeXY(f.mon, h.info, p.w, p.h);
+    uint32_t bg = actionServices().hudBg(h);
+    int r = panelRadius(h, p.h);
+    s.info.set(p.w > 0, p.key + place(h.info) + look, p.w, p.h, at.x, at.y,
+               [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
+  } else {
+    hidePanel(s.info);
+  }
+
+  if (h.keys.on && !panic) {
+    HudPanel p = actionServices().hudKeys(c);
+    Point at = placeXY(f.mon, h.keys, p.w, p.h);
+    uint32_t bg = (actionServices().hudBg(h) & 0xFFFFFF) | 0x90000000;
+    int r = panelRadius(h, p.h);
+    std::string labels;
+    for (const auto& [name, k] : c.keys) labels += "|" + name + "=" + k.label;
+    s.keys.set(true, p.key + place(h.keys) + look + labels, p.w, p.h, at.x, at.y,
+               [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
+  } else {
+    hidePanel(s.keys);
+  }
+
+  if (h.notes.on && !panic) {
+    HudPanel p = actionServices().hudNotes(c);
+    Point at = placeXY(f.mon, h.notes, std::max(1, p.w), std::max(1, p.h));
+    int r = int(12 * h.scale);
+    s.notes.set(p.w > 0, p.key + place(h.notes) + look, p.w, p.h, at.x, at.y,
+                [&](PanelBitmap& bm) { drawPanel(bm, 0xD8060C14, r, p.items); });
+  } else {
+    hidePanel(s.notes);
+  }
+}
+
+}  // namespace
+
+Composer& composer() {
+  static Composer c;
+  return c;
+}
+
+void resetComposition() {
+  composer() = Composer{};
+  hotkeyMemory() = Hotkeys{};
+}
+
+const GameCfg* gameInFront(const Config& c) {
+  std::string exe;
+  {
+    UiState& u = uiState();
+    std::lock_guard<std::mutex> l(u.mu);
+    exe = u.profileExe;
+  }
+  if (exe.empty()) return nullptr;
+  auto it = c.games.find(exe);
+  return it != c.games.end() && !it->second.off ? &it->second : nullptr;
+}
+
+std::string crosshairCode(const Config& c, const GameCfg* game) {
+  if (game && !game->xhair.empty() && game->xhair != "off") return game->xhair;
+  if (c.active >= 0 && size_t(c.active) < c.list.size()) return c.list[size_t(c.active)].code;
+  return "";
+}
+
+double fireCurve(double ms, double fireMs, bool held) {
+  if (held) return 1;
+  double t = ms / std::max(1.0, fireMs);
+  if (t < 0.25) return 4 * t;
+  if (t < 1) return 1 - (t - 0.25) / 0.75;
+  return 0;
+}
+
+double fireStep(double level) { return std::round(std::clamp(level, 0.0, 1.0) * 12) / 12; }
+
+bool crosshairVisible(const Config& c, bool panic, const GameCfg* game, bool lens, bool rmbDown) {
+  if (!c.show || panic) return false;
+  if (c.onlyGames && !game) return false;
+  if (game && game->xhair == "off") return false;
+  if (lens) return c.scope.cross;
+  bool ads = game && game->ads == "on";
+  if (!game || game->ads.empty()) ads = c.hideADS;
+  return !(ads && rmbDown);
+}
+
+Point crosshairCentre(const Monitor& m, const Config& c) {
+  return {m.X + m.W / 2 + c.offX, m.Y + m.H / 2 + c.offY};
+}
+
+void compose(Composer& s, Frame& f) {
+  if (!s.ready) {
+    for (PanelWin* p : {&s.mic, &s.toast, &s.info, &s.keys, &s.notes}) p->ops = &realOps();
+    if (f.wins) {
+      s.mic.win = f.wins->mic, s.toast.win = f.wins->toast, s.info.win = f.wins->hud;
+      s.keys.win = f.wins->keys, s.notes.win = f.wins->notes;
+    }
+    s.ready = true;
+  }
+  const Config& c = *f.drawCfg;
+  bool panic;
+  {
+    UiState& u = uiState();
+    std::lock_guard<std::mutex> l(u.mu);
+    panic = u.panic;
+  }
+  const GameCfg* game = gameInFront(c);
+  composeCrosshair(s, f, c, panic, game);
+  composeBadge(s, f, c, panic);
+  composeToast(s, f);
+  composeHud(s, f, c, panic);
+}
+
+void composeOverlays(Frame& f) { compose(composer(), f); }
+
+void frameEnd(Frame&) {
+  Composer& s = composer();
+  s.lmbWas = s.lmbNow;
+}
+
+}  // namespace om

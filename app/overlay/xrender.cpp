@@ -1,0 +1,476 @@
+#include "overlay/xrender.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace om {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180;
+
+Shape rect(double x, double y, double hw, double hh, double a) {
+  Shape s;
+  s.k = 'r';
+  s.x = x, s.y = y, s.hw = hw, s.hh = hh, s.a = a;
+  return s;
+}
+
+// How far the outline reaches beyond a shape: a rectangle's corner moves by
+// w x sqrt(2) and a triangle's points by 2w, so 2w covers every kind.
+double outlineWidth(const XCfg& c, double scale) { return c.ol.w * std::max(1.0, 0.75 * c.sc) * scale; }
+double outlineSpread(const XCfg& c, double scale) { return c.ol.on ? 2 * outlineWidth(c, scale) : 0; }
+
+int glowRadius(const XCfg& c, double scale) {
+  return std::max(1, int(std::lround(c.glow.r * c.sc * scale / 2)));
+}
+// Three box blurs of radius r carry coverage 3r pixels further.
+double glowSpread(const XCfg& c, double scale) { return c.glow.on ? 3.0 * glowRadius(c, scale) : 0; }
+
+// Half size of the shapes at scale 1 with the widest fire gap.
+double shapesExtent(const XCfg& c) {
+  const double s = c.sc, fg = c.fire.gap;
+  double e = 2;
+  if (c.arms.on) e = std::max(e, (c.arms.gap + fg + c.arms.len) * s + c.arms.th * s);
+  if (c.dot.on) e = std::max(e, c.dot.s * s);
+  if (c.ring.on) e = std::max(e, (c.ring.r + fg) * s + c.ring.th * s);
+  if (c.chev.on) e = std::max(e, (c.chev.y + fg + c.chev.s) * s + c.chev.th * s);
+  if (c.brk.on) e = std::max(e, (c.brk.s + fg) * s * 1.42 + c.brk.th * s);
+  return e;
+}
+
+// Bitmap pixels per picture pixel.
+double picScale(const XCfg& c, const Image& im, double scale) {
+  return c.sc * c.img.s * scale / std::max(im.w, im.h);
+}
+
+// Half size of the picture in bitmap pixels: its turned corners plus the
+// bilinear fringe of one picture pixel.
+double pictureExtent(const XCfg& c, double scale) {
+  if (!c.img.on) return 0;
+  double e = c.img.s * c.sc * 0.72 * scale;
+  if (auto im = decodePic(c.img.src)) {
+    double k = picScale(c, *im, scale);
+    e = std::max(e, k * (std::hypot(im->w, im->h) / 2 + 1) + 1);
+  }
+  return e;
+}
+
+double extentAt(const XCfg& c, double scale) {
+  double drawn = shapesExtent(c) * scale + outlineSpread(c, scale) + glowSpread(c, scale);
+  return std::max(drawn, pictureExtent(c, scale)) + 3 * std::max(1.0, scale);
+}
+
+void scaleShape(Shape& s, double k) {
+  s.x *= k, s.y *= k, s.hw *= k, s.hh *= k, s.r *= k, s.r0 *= k, s.r1 *= k;
+  for (double& v : s.p) v *= k;
+}
+
+// Every sample of a pixel lies within this distance of the pixel's centre.
+constexpr double kReach = 0.7072;
+
+// A shape with its rotation's sine and cosine worked out once.
+struct Prepared {
+  Shape s;
+  double ca = 1, sa = 0;
+  double edge[3][3] = {};  // triangle edges as unit normals and offsets, inside >= 0
+  bool flat = false;       // a triangle without area: always sampled
+  explicit Prepared(const Shape& sh) : s(sh) {
+    if (s.k == 'r') ca = std::cos(s.a), sa = std::sin(s.a);
+    if (s.k == 't') {
+      const double* p = s.p;
+      double area = (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]);
+      double sign = area >= 0 ? 1 : -1;
+      for (int i = 0; i < 3; i++) {
+        int a = 2 * i, b = 2 * ((i + 1) % 3);
+        double ex = p[b] - p[a], ey = p[b + 1] - p[a + 1], len = std::hypot(ex, ey);
+        if (len == 0 || area == 0) flat = true;
+        if (flat) continue;
+        // cross(edge, point - start) / len, oriented so that inside is positive
+        edge[i][0] = -ey / len * sign, edge[i][1] = ex / len * sign;
+        edge[i][2] = -(edge[i][0] * p[a] + edge[i][1] * p[a + 1]);
+      }
+    }
+  }
+  // Whether a whole pixel around (x, y) is out of the shape (-1), in it (1),
+  // or on its edge (0, sample it). Decided only where every sample would
+  // agree, so the coverage is exactly that of sampling every point.
+  int classify(double x, double y) const {
+    const double m = kReach;
+    switch (s.k) {
+      case 'r': {
+        double dx = x - s.x, dy = y - s.y;
+        double lx = std::abs(dx * ca + dy * sa), ly = std::abs(-dx * sa + dy * ca);
+        if (lx > s.hw + m || ly > s.hh + m) return -1;
+        return lx + m <= s.hw && ly + m <= s.hh ? 1 : 0;
+      }
+      case 'c': {
+        double d = std::hypot(x - s.x, y - s.y);
+        if (d - m > s.r) return -1;
+        return d + m <= s.r ? 1 : 0;
+      }
+      case 't': {
+        if (flat) return 0;
+        bool in = true;
+        for (const auto& e : edge) {
+          double d = e[0] * x + e[1] * y + e[2];
+          if (d < -m) return -1;
+          in = in && d >= m;
+        }
+        return in ? 1 : 0;
+      }
+      case 'a': {
+        double d = std::hypot(x - s.x, y - s.y);
+        if (d - m > s.r1 || d + m < s.r0) return -1;
+        bool radial = d - m >= s.r0 && d + m <= s.r1;
+        if (s.n <= 0) return radial ? 1 : 0;
+        if (d <= 2 * m) return 0;
+        double t = std::fmod(std::atan2(y - s.y, x - s.x) - s.off + kPi / 2, 2 * kPi);
+        if (t < 0) t += 2 * kPi;
+        double seg = 2 * kPi / s.n, pos = std::fmod(t, seg);
+        double mid = (s.r0 + s.r1) / 2;
+        if (mid == 0) mid = 1;
+        double slack = s.gr / mid, lo = 0.2 * seg - slack, hi = 0.8 * seg + slack;
+        double da = std::asin(m / d) + 1e-9;  // the pixel's angular half-width seen from the centre
+        if (lo <= 0 || hi >= seg) return 0;
+        double q = pos < lo ? pos + seg : pos;
+        if (q - da > hi && q + da < lo + seg) return -1;
+        return radial && pos - da >= lo && pos + da <= hi ? 1 : 0;
+      }
+    }
+    return 0;
+  }
+  bool in(double x, double y) const {
+    if (s.k == 'r') {
+      double dx = x - s.x, dy = y - s.y;
+      double lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
+      return std::abs(lx) <= s.hw && std::abs(ly) <= s.hh;
+    }
+    return inside(s, x, y);
+  }
+};
+
+void bounds(const Shape& s, double& x0, double& y0, double& x1, double& y1) {
+  double e = 0;
+  switch (s.k) {
+    case 't':
+      x0 = std::min({s.p[0], s.p[2], s.p[4]}), x1 = std::max({s.p[0], s.p[2], s.p[4]});
+      y0 = std::min({s.p[1], s.p[3], s.p[5]}), y1 = std::max({s.p[1], s.p[3], s.p[5]});
+      return;
+    case 'r': e = std::hypot(s.hw, s.hh); break;
+    case 'c': e = s.r; break;
+    case 'a': e = s.r1; break;
+  }
+  x0 = s.x - e, x1 = s.x + e, y0 = s.y - e, y1 = s.y + e;
+}
+
+void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& cov) {
+  const double half = N / 2.0;
+  const float unit = 1.0f / float(SS * SS);
+  for (const Shape& sh : shapes) {
+    Prepared p(sh);
+    double x0, y0, x1, y1;
+    bounds(sh, x0, y0, x1, y1);
+    int c0 = std::max(0, int(std::floor(x0 + half)) - 1), c1 = std::min(N - 1, int(std::ceil(x1 + half)) + 1);
+    int r0 = std::max(0, int(std::floor(y0 + half)) - 1), r1 = std::min(N - 1, int(std::ceil(y1 + half)) + 1);
+    for (int py = r0; py <= r1; py++)
+      for (int px = c0; px <= c1; px++) {
+        int kind = p.classify(px - half + 0.5, py - half + 0.5);
+        if (kind < 0) continue;
+        int h = kind > 0 ? SS * SS : 0;
+        for (int sy = 0; sy < SS && kind == 0; sy++) {
+          double y = py - half + (sy + 0.5) / SS;
+          for (int sx = 0; sx < SS; sx++)
+            if (p.in(px - half + (sx + 0.5) / SS, y)) h++;
+        }
+        if (h > 0) {
+          float& v = cov[size_t(py) * N + px];
+          v = std::min(1.0f, v + float(h) * unit);
+        }
+      }
+  }
+}
+
+// One box blur of radius r along rows (stride 1) or columns (stride N) of an
+// N x N raster; values outside count as 0.
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int N, int r, bool rows) {
+  const double div = 2.0 * r + 1;
+  for (int line = 0; line < N; line++) {
+    size_t base = rows ? size_t(line) * N : size_t(line);
+    size_t step = rows ? 1 : size_t(N);
+    double sum = 0;
+    for (int i = 0; i <= std::min(r, N - 1); i++) sum += in[base + i * step];
+    for (int i = 0; i < N; i++) {
+      out[base + i * step] = float(sum / div);
+      int add = i + r + 1, drop = i - r;
+      if (add < N) sum += in[base + add * step];
+      if (drop >= 0) sum -= in[base + drop * step];
+    }
+  }
+}
+
+// Working rasters, kept per thread so that large crosshairs do not touch
+// fresh memory on every render; they hold nothing from one render to the next.
+struct Scratch {
+  std::vector<float> fill, outline, glow, tmp;
+};
+Scratch& scratch(size_t n) {
+  static thread_local Scratch s;
+  // After one giant crosshair the memory goes back once renders are small again.
+  if (s.fill.capacity() > 4 * n + (1u << 16)) s = Scratch{};
+  return s;
+}
+
+void blur(std::vector<float>& v, std::vector<float>& tmp, int N, int r) {
+  tmp.resize(v.size());
+  for (int pass = 0; pass < 3; pass++) {
+    boxPass(v, tmp, N, r, true);
+    boxPass(tmp, v, N, r, false);
+  }
+}
+
+int hexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return 0;
+}
+
+}  // namespace
+
+Rgb rgbOf(std::string_view s) {
+  auto at = [&](size_t i) { return i < s.size() ? hexDigit(s[i]) : 0; };
+  auto pair = [&](size_t i) { return double(at(i) * 16 + at(i + 1)); };
+  return {pair(1), pair(3), pair(5)};
+}
+
+std::vector<Shape> shapesOf(double g, const XCfg& c) {
+  std::vector<Shape> out;
+  const double s = c.sc;
+  if (c.arms.on) {
+    int n = int(c.arms.n);
+    double len = c.arms.len * s, th = c.arms.th * s / 2, gap = (c.arms.gap + g) * s;
+    for (int i = 0; i < n; i++) {
+      if (c.arms.t && n == 4 && i == 2) continue;
+      double ang = (i * 360.0 / n + 90) * kDeg;
+      double ux = std::cos(ang), uy = std::sin(ang);
+      if (c.arms.tip == "point") {
+        Shape t;
+        t.k = 't';
+        double nx = -uy * 1.6 * th, ny = ux * 1.6 * th;
+        double pts[6] = {(gap + len) * ux, (gap + len) * uy, gap * ux + nx, gap * uy + ny, gap * ux - nx, gap * uy - ny};
+        std::copy(pts, pts + 6, t.p);
+        out.push_back(t);
+      } else {
+        out.push_back(rect((gap + len / 2) * ux, (gap + len / 2) * uy, len / 2, th, ang));
+      }
+    }
+  }
+  if (c.dot.on) {
+    double h = c.dot.s * s / 2;
+    if (c.dot.shape == "ci") {
+      Shape d;
+      d.k = 'c';
+      d.r = h;
+      out.push_back(d);
+    } else {
+      out.push_back(rect(0, 0, h, h, c.dot.shape == "dia" ? 45 * kDeg : 0));
+    }
+  }
+  if (c.ring.on) {
+    double r = (c.ring.r + g) * s, t = c.ring.th * s / 2;
+    Shape ring;
+    ring.k = 'a';
+    ring.r0 = std::max(0.0, r - t), ring.r1 = r + t, ring.n = int(c.ring.dash);
+    out.push_back(ring);
+  }
+  if (c.chev.on) {
+    double half = c.chev.s * s / 2, th = c.chev.th * s / 2, y = (c.chev.y + g) * s;
+    for (int sign : {-1, 1})
+      out.push_back(rect(sign * half / 2, y + half / 2, std::sqrt(2.0) * half / 2 + th / 2, th, sign * -45 * kDeg));
+  }
+  if (c.brk.on) {
+    double sz = (c.brk.s + g) * s, l = c.brk.len * s, th = c.brk.th * s / 2;
+    const int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& cn : corners) {
+      double sx = cn[0], sy = cn[1];
+      out.push_back(rect(sx * (sz - l / 2 + th / 2), sy * sz, (l + th) / 2, th, 0));
+      out.push_back(rect(sx * sz, sy * (sz - l / 2 + th / 2), th, (l + th) / 2, 0));
+    }
+  }
+  if (c.rot != 0) {
+    double r = c.rot * kDeg, cr = std::cos(r), sr = std::sin(r);
+    auto turn = [&](double& x, double& y) {
+      double nx = x * cr - y * sr, ny = x * sr + y * cr;
+      x = nx, y = ny;
+    };
+    for (Shape& sh : out) {
+      if (sh.k == 't') {
+        for (int i = 0; i < 6; i += 2) turn(sh.p[i], sh.p[i + 1]);
+      } else {
+        turn(sh.x, sh.y);
+      }
+      if (sh.k == 'r') sh.a += r;
+      if (sh.k == 'a') sh.off += r;
+    }
+  }
+  return out;
+}
+
+Shape growShape(const Shape& in, double w) {
+  Shape s = in;
+  switch (s.k) {
+    case 'r': s.hw += w, s.hh += w; break;
+    case 'c': s.r += w; break;
+    case 'a':
+      s.r0 = std::max(0.0, s.r0 - w), s.r1 += w, s.gr = w;
+      break;
+    case 't': {
+      double cx = (s.p[0] + s.p[2] + s.p[4]) / 3, cy = (s.p[1] + s.p[3] + s.p[5]) / 3;
+      for (int i = 0; i < 6; i += 2) {
+        double dx = s.p[i] - cx, dy = s.p[i + 1] - cy, d = std::hypot(dx, dy);
+        if (d == 0) d = 1;
+        double f = (d + 2 * w) / d;
+        s.p[i] = cx + dx * f, s.p[i + 1] = cy + dy * f;
+      }
+      break;
+    }
+  }
+  return s;
+}
+
+bool inside(const Shape& s, double x, double y) {
+  switch (s.k) {
+    case 'r': {
+      double dx = x - s.x, dy = y - s.y, ca = std::cos(s.a), sa = std::sin(s.a);
+      return std::abs(dx * ca + dy * sa) <= s.hw && std::abs(-dx * sa + dy * ca) <= s.hh;
+    }
+    case 'c': {
+      double dx = x - s.x, dy = y - s.y;
+      return dx * dx + dy * dy <= s.r * s.r;
+    }
+    case 'a': {
+      double dx = x - s.x, dy = y - s.y, d2 = dx * dx + dy * dy;
+      if (d2 < s.r0 * s.r0 || d2 > s.r1 * s.r1) return false;
+      if (s.n <= 0) return true;
+      double t = std::fmod(std::atan2(dy, dx) - s.off + kPi / 2, 2 * kPi);
+      if (t < 0) t += 2 * kPi;
+      double seg = 2 * kPi / s.n, pos = std::fmod(t, seg);
+      double mid = (s.r0 + s.r1) / 2;
+      if (mid == 0) mid = 1;
+      double slack = s.gr / mid;
+      return pos >= 0.2 * seg - slack && pos <= 0.8 * seg + slack;
+    }
+    case 't': {
+      const double* p = s.p;
+      auto cross = [&](int a, int b) {
+        return (p[b] - p[a]) * (y - p[a + 1]) - (p[b + 1] - p[a + 1]) * (x - p[a]);
+      };
+      double c0 = cross(0, 2), c1 = cross(2, 4), c2 = cross(4, 0);
+      return (c0 >= 0 && c1 >= 0 && c2 >= 0) || (c0 <= 0 && c1 <= 0 && c2 <= 0);
+    }
+  }
+  return false;
+}
+
+int extentOf(const XCfg& c) { return int(std::ceil(extentAt(c, 1))); }
+
+XBitmap renderX(const XCfg& c, double fire, double scale) {
+  XBitmap out;
+  const int N = 2 * int(std::ceil(extentAt(c, scale)));
+  const double half = N / 2.0;
+  out.side = N;
+  out.px.assign(size_t(N) * N * 4, 0);
+
+  double g = c.fire.on ? c.fire.gap * fire : 0;
+  std::vector<Shape> shapes = shapesOf(g, c);
+  for (Shape& s : shapes) scaleShape(s, scale);
+  const int SS = scale >= 6 ? 2 : scale >= 3 ? 3 : 4;
+
+  Scratch& sc = scratch(size_t(N) * N);
+  std::vector<float>& fill = sc.fill;
+  fill.assign(size_t(N) * N, 0.0f);
+  cover(shapes, N, SS, fill);
+  bool hasOutline = false, hasGlow = false;
+  std::vector<float>& outline = sc.outline;
+  if (c.ol.on) {
+    std::vector<Shape> grown;
+    double w = outlineWidth(c, scale);
+    for (const Shape& s : shapes) grown.push_back(growShape(s, w));
+    outline.assign(fill.size(), 0.0f);
+    cover(grown, N, SS, outline);
+    hasOutline = true;
+  }
+  std::vector<float>& glow = sc.glow;
+  if (c.glow.on) {
+    glow.assign(fill.begin(), fill.end());
+    hasGlow = true;
+    blur(glow, sc.tmp, N, glowRadius(c, scale));
+  }
+
+  // The picture, sampled bilinearly where the final pass needs it.
+  std::shared_ptr<const Image> im = c.img.on ? decodePic(c.img.src) : nullptr;
+  int picLo = 0, picHi = -1;
+  double k = 1, pcr = 1, psr = 0;
+  if (im) {
+    k = picScale(c, *im, scale);
+    double r = -c.rot * kDeg, reach = k * (std::hypot(im->w, im->h) / 2 + 1) + 1;
+    pcr = std::cos(r), psr = std::sin(r);
+    picLo = std::max(0, int(std::floor(half - reach))), picHi = std::min(N - 1, int(std::ceil(half + reach)));
+  }
+  // Straight colour and alpha of the picture at a bitmap pixel; false where it has none.
+  auto picAt = [&](int px, int py, float& pa, float rgb[3]) {
+    const int w = im->w, h = im->h;
+    double dx = px + 0.5 - half, dy = py + 0.5 - half;
+    double u = (dx * pcr - dy * psr) / k + w / 2.0 - 0.5, v = (dx * psr + dy * pcr) / k + h / 2.0 - 0.5;
+    if (u < -1 || v < -1 || u > w || v > h) return false;
+    int iu = int(std::floor(u)), iv = int(std::floor(v));
+    double fu = u - iu, fv = v - iv, sum = 0, cr0 = 0, cg = 0, cb = 0;
+    for (int j = 0; j < 2; j++)
+      for (int i = 0; i < 2; i++) {
+        int x = iu + i, y = iv + j;
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const uint8_t* q = &im->rgba[(size_t(y) * w + x) * 4];
+        double wt = (1 - std::abs(i - fu)) * (1 - std::abs(j - fv)) * q[3] / 255.0;
+        if (wt <= 0) continue;
+        sum += wt, cr0 += q[0] * wt, cg += q[1] * wt, cb += q[2] * wt;
+      }
+    if (sum <= 0) return false;
+    pa = float(sum);
+    rgb[0] = float(cr0 / sum), rgb[1] = float(cg / sum), rgb[2] = float(cb / sum);
+    return true;
+  };
+
+  Rgb col = rgbOf(c.color);
+  if (!c.fire.col.empty() && fire > 0) {
+    Rgb fc = rgbOf(c.fire.col);
+    double t = std::min(1.0, fire);
+    col = {col.r + (fc.r - col.r) * t, col.g + (fc.g - col.g) * t, col.b + (fc.b - col.b) * t};
+  }
+  const Rgb olc = rgbOf(c.ol.color);
+
+  for (size_t at = 0; at < fill.size(); at++) {
+    const int px = int(at % size_t(N)), py = int(at / size_t(N));
+    double R = 0, G = 0, B = 0, A = 0;
+    auto over = [&](double r, double g2, double b, double a) {
+      if (a <= 0) return;
+      double na = a + A * (1 - a), keep = A * (1 - a);
+      R = (r * a + R * keep) / na, G = (g2 * a + G * keep) / na, B = (b * a + B * keep) / na;
+      A = na;
+    };
+    float pa = 0, prgb[3];
+    if (im && px >= picLo && px <= picHi && py >= picLo && py <= picHi && picAt(px, py, pa, prgb))
+      over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
+    if (hasGlow) over(col.r, col.g, col.b, std::min(1.0, glow[at] * 1.6) * c.glow.a * c.a);
+    if (hasOutline) over(olc.r, olc.g, olc.b, outline[at] * c.ol.a * c.a);
+    over(col.r, col.g, col.b, fill[at] * c.a);
+    if (A <= 0) continue;
+    uint8_t* q = &out.px[at * 4];
+    q[0] = uint8_t(B * A + 0.5), q[1] = uint8_t(G * A + 0.5), q[2] = uint8_t(R * A + 0.5);
+    q[3] = uint8_t(A * 255 + 0.5);
+  }
+  return out;
+}
+
+}  // namespace om

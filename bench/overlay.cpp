@@ -1,0 +1,80 @@
+// renderX of the default crosshair and of the largest document the bounds
+// allow, at rest, half open and fully open; drawPanel of a wide HUD info panel.
+#include <benchmark/benchmark.h>
+
+#include "core/base64.h"
+#include "core/png.h"
+#include "overlay/panel.h"
+#include "overlay/xrender.h"
+
+namespace {
+
+using namespace om;
+
+std::string bigPicture() {
+  std::vector<uint8_t> bgra(256 * 256 * 4);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) {
+      uint8_t* p = &bgra[(size_t(y) * 256 + x) * 4];
+      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t((x + y) / 2), p[3] = 255;
+    }
+  return "data:image/png;base64," + b64encode(encodePNG(bgra, 256, 256));
+}
+
+XCfg largest() {
+  return cleanJSON(
+      R"({"sc":4,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12,"a":0.6},"dot":{"on":true,"s":16,"shape":"ci"},)"
+      R"("arms":{"on":true,"n":8,"len":40,"th":10,"gap":40,"tip":"point"},"ring":{"on":true,"r":60,"th":8,"dash":12},)"
+      R"("chev":{"on":true,"s":20,"th":6,"y":40},"brk":{"on":true,"s":50,"len":30,"th":6},)"
+      R"("fire":{"on":true,"gap":20,"col":"#ff0000"},"img":{"on":true,"s":256,"a":1,"src":")" +
+      bigPicture() + R"("}})");
+}
+
+void BM_RenderDefault(benchmark::State& st) {
+  XCfg c = cleanJSON("{}");
+  double fire = double(st.range(0)) / 2;
+  for (auto _ : st) benchmark::DoNotOptimize(renderX(c, fire, 1).px.data());
+}
+BENCHMARK(BM_RenderDefault)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderLargest(benchmark::State& st) {
+  XCfg c = largest();
+  if (!c.img.on) st.SkipWithError("picture refused");
+  double fire = double(st.range(0)) / 2;
+  int side = 0;
+  for (auto _ : st) {
+    XBitmap b = renderX(c, fire, 1);
+    side = b.side;
+    benchmark::DoNotOptimize(b.px.data());
+  }
+  st.counters["side"] = side;
+}
+BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A wide info panel: ten label/value pairs with separators and an accent bar.
+void BM_DrawPanelWideInfo(benchmark::State& st) {
+  std::vector<OvItem> items;
+  const char* labels[] = {"TIME", "DATE", "SESSION", "PING", "CPU", "GPU", "RAM", "NET", "BATTERY", "GAME"};
+  const char* values[] = {"23:59:59", "Thu 17 Dec", "12:34:56", "18 ms", "37 %", "64 % 71\xC2\xB0", "11.2 GB",
+                          "1.2 / 0.3 MB/s", "87 %", "A Very Long Game Name"};
+  int x = 14;
+  items.push_back(OvItem{0, 0, 4, 56, 0xFF00E5FF});
+  for (int i = 0; i < 10; i++) {
+    int w = i == 9 ? 190 : 96;
+    OvItem label{x, 8, w, 16, 0, labels[i], 0x8FA3B8, 11, true, true};
+    OvItem value{x, 24, w, 24, 0, values[i], 0xE8F1FF, 17, true, true};
+    items.push_back(label);
+    items.push_back(value);
+    x += w + 10;
+    if (i < 9) items.push_back(OvItem{x - 6, 12, 1, 32, 0x40FFFFFF});
+  }
+  PanelBitmap bm{x + 8, 56, {}};
+  for (auto _ : st) {
+    drawPanel(bm, 0xC0060C14, 10, items);
+    benchmark::DoNotOptimize(bm.px.data());
+  }
+  st.counters["width"] = bm.w;
+}
+BENCHMARK(BM_DrawPanelWideInfo)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# System test of the overlays under Wine + Xvfb: the default crosshair on the
+# screen (read back from the X server) with `show` on and off, and a toast
+# after a hotkey pressed through SendInput.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source tools/wine.sh
+ombrel_display
+ombrel_prefix
+B=${BUILD:-build}
+EXE=$(realpath "$B/win/ombrel.exe")
+INSPECT=$(realpath "$B/win/ombrel_inspect.exe")
+KEYS=$(realpath "$B/win/ombrel_sendkeys.exe")
+DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
+SHOT=$(mktemp -d)
+passed=0 fails=0
+check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
+inspect() { timeout 30 "$WINE" "$INSPECT" "$@" 2>/dev/null | tr -d '\r'; }
+stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
+start() {  # with "show" as given, written into the settings before the start
+  mkdir -p "$DATA"
+  echo "{\"v\": 5, \"show\": $1}" >"$DATA/settings.json"
+  "$WINE" "$EXE" --tray >/dev/null 2>&1 &
+  PID=$!
+  for _ in $(seq 100); do [[ $(inspect icon) == "icon 1 "* ]] && break; sleep 0.2; done
+  sleep 1
+}
+quit() {
+  inspect cmd 9 >/dev/null
+  for _ in $(seq 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
+  wait "$PID" 2>/dev/null
+}
+shoot() { xwd -root -silent -display "$DISPLAY" >"$SHOT/screen.xwd" 2>/dev/null; }
+# Pixels of a colour (r g b, each within 40) in a w x h box at (x, y) of the last screenshot.
+near() {
+  convert "xwd:$SHOT/screen.xwd" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^[0-9]*,[0-9]*: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' |
+    awk -v r="$5" -v g="$6" -v b="$7" \
+      'function d(a, c) { return a > c ? a - c : c - a } d($1, r) < 40 && d($2, g) < 40 && d($3, b) < 40 {n++} END {print n + 0}'
+}
+# Pixels of the crosshair green (#00ff66) in a box of a new screenshot.
+green() { shoot; near "$1" "$2" "$3" "$4" 0 255 102; }
+visible() { inspect windows | awk -v c="$1" '$1 == c {print $3}'; }
+
+stop_all
+rm -rf "$DATA"
+
+# The primary monitor is the whole 1920 x 1080 screen: the centre is (960, 540).
+start true
+n=$(green 939 519 42 42)
+check "show on: the default crosshair's green at the screen centre ($n pixels)" '[[ $n -ge 40 ]]'
+arm=$(near 964 539 6 2 0 255 102)
+check "show on: the right arm fills x 4..9, y -1..0 from the centre ($arm of 12 pixels)" '[[ $arm == 12 ]]'
+far=$(near 0 0 900 500 0 255 102)
+check "no crosshair green away from the centre ($far pixels)" '[[ $far == 0 ]]'
+check "the crosshair window is shown" '[[ $(visible TMX_Cross) == 1 ]]'
+
+# F8 ("toggle") pressed through SendInput: the crosshair goes, a toast comes.
+timeout 30 "$WINE" "$KEYS" 119 >/dev/null 2>&1
+shoot
+n=$(near 939 519 42 42 0 255 102)
+check "after F8 the crosshair is gone ($n pixels)" '[[ $n == 0 ]]'
+# "Crosshair OFF" is 13 bytes: a 149 x 38 toast centred 74 px from the top, text in #8FA3B8.
+t=$(near 885 74 150 38 0x8F 0xA3 0xB8)
+check "the toast's grey text is on the screen below the top centre ($t pixels)" '[[ $t -ge 20 ]]'
+grep -q '"show": false' "$DATA/settings.json"
+check "F8 saved show off" '[[ $? == 0 ]]'
+sleep 2
+check "the toast is gone after 1.8 s" '[[ $(visible TMX_Toast) == 0 ]]'
+quit
+
+start false
+n=$(green 939 519 42 42)
+check "show off: no crosshair green at the centre ($n pixels)" '[[ $n == 0 ]]'
+check "show off: the crosshair window is hidden" '[[ $(visible TMX_Cross) == 0 ]]'
+quit
+
+stop_all
+rm -rf "$SHOT"
+echo "overlay: $passed passed, $fails failed"
+[[ $fails == 0 ]]
