@@ -163,10 +163,10 @@ bool setStartup(bool on, const std::string& exe);
 void startAudioSvc();
 // The audio service's latest levels; never waits on a device.
 struct AudioLevels {
-  double out = 0, mic = 0;  // peak levels 0..1
-  bool muted = false;       // the default microphone is muted
   bool ok = false;          // the audio service runs
-  bool micMuted = false;    // the same as muted, under the UI thread's name
+  bool micMuted = false;    // the default microphone is muted (the UI thread's name)
+  double out = 0, mic = 0;  // peak levels 0..1
+  bool muted = false;       // the same as micMuted, for the status poll
 };
 AudioLevels audioLevels();
 AudioLevels levels();
