@@ -24,6 +24,12 @@ inline void reset() {
   s.mutexes.clear();
   s.existingFiles.clear();
   s.processes.clear();
+  s.drives.clear();
+  s.processPaths.clear();
+  s.raised.clear();
+  s.icons.clear();
+  s.pickAnswer.clear();
+  s.picks.clear();
   s.desk = Desktop{};
   s.processes.clear();
 }

@@ -39,6 +39,13 @@ std::string encodePNG(const std::vector<uint8_t>& bgra, int w, int h) {
   return out;
 }
 
+std::string encodeRGBA(const std::vector<uint8_t>& rgba, int w, int h) {
+  std::string out;
+  if (w < 1 || h < 1 || rgba.size() != size_t(w) * size_t(h) * 4) return out;
+  stbi_write_png_to_func(appendOut, &out, w, h, 4, rgba.data(), w * 4);
+  return out;
+}
+
 bool imageSize(std::string_view b, int& w, int& h) {
   int comp = 0;
   return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(b.data()), int(b.size()), &w, &h, &comp) != 0;

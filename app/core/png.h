@@ -11,6 +11,9 @@ namespace om {
 // Encodes premultiplied BGRA rows (top first) as a PNG with straight alpha.
 std::string encodePNG(const std::vector<uint8_t>& bgra, int w, int h);
 
+// Encodes straight-alpha RGBA rows (top first) as a PNG.
+std::string encodeRGBA(const std::vector<uint8_t>& rgba, int w, int h);
+
 struct Image {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;  // straight alpha, rows from the top

@@ -142,6 +142,8 @@ void voiceTick(const Config& c);
 // ---- deck ----------------------------------------------------------------
 // The Stream Deck driver (runs for the life of the process).
 void hwDeckLoop();
+// One status row per Stream Deck (an empty list when there is nothing to show).
+Json hwList();
 // Shows or hides the pop-out deck window (own task).
 void toggleDeck();
 // One status row per Stream Deck (an empty list when there is nothing to show).

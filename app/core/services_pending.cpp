@@ -6,6 +6,10 @@
 #include "core/services.h"
 #include "overlay/panel.h"
 
+#ifndef OMBREL_VERSION
+#define OMBREL_VERSION ""  // the icon tool builds this file on its own
+#endif
+
 namespace om {
 
 // settings server
@@ -32,7 +36,6 @@ Json displayStatus() {
 bool nvInit() { return false; }
 
 // games and play
-void scanLibrary() {}
 void playTracker() {}
 void savePlay() {}
 void scanClips(bool) {}
@@ -52,16 +55,16 @@ void unkeep(const std::string&) {}
 std::string eqDir() { return ""; }
 EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
 void eqWriteAdmin() {}
-Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
-Json voiceState() {
-  return Json{{"status", "off"}, {"cable", ""}, {"hearOn", ""}, {"in", 0},      {"out", 0},          {"db", 0},
-              {"th", 0},        {"open", false}, {"f0", 0},     {"calibrating", false}, {"testing", false}};
-}
 void sfxListen(const std::string&) {}
 std::string sfxSrc() { return ""; }
 SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
 void sfxPlay(const std::string&, bool) {}
 void voiceTick(const Config&) {}
+Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
+Json voiceState() {
+  return Json{{"status", "off"}, {"cable", ""}, {"hearOn", ""}, {"in", 0},      {"out", 0},          {"db", 0},
+              {"th", 0},        {"open", false}, {"f0", 0},     {"calibrating", false}, {"testing", false}};
+}
 
 // deck
 void hwDeckLoop() {}
@@ -87,7 +90,6 @@ void lensRestoreMouseSpeed() {}
 #include "server/routes.h"
 
 namespace om::http {
-void addPlayRoutes() {}
 void addSoundDeckRoutes() {}
 void addModRoutes() {}
 void addMinecraftRoutes() {}

@@ -2,6 +2,7 @@
 // Tests reach it through tests/fakeos.h.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -59,6 +60,12 @@ struct State {
   std::set<std::string> mutexes;      // named mutexes that exist
   std::set<std::string> existingFiles;  // programs that "exist" for startProgram
   std::vector<std::string> processes;   // what runningExes answers
+  std::map<char, std::string> drives;   // drive letter -> folder standing in for its root
+  std::map<unsigned, std::string> processPaths;  // process id -> full program path
+  std::vector<unsigned> raised;                  // process ids set to high priority
+  std::map<std::string, std::vector<uint8_t>> icons;  // program path -> 256 x 256 premultiplied BGRA
+  std::string pickAnswer;               // what the Open dialog answers ("" = cancelled)
+  std::vector<std::string> picks;       // filter + "|" + title of each dialog shown
   Desktop desk;
 };
 

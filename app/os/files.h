@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,25 @@ bool readFile(const std::string& path, std::string& out, size_t maxBytes = SIZE_
 // returns; owner-only (0600) when asked.
 bool writeFile(const std::string& path, std::string_view data, bool ownerOnly);
 
+// Reads at most the first maxBytes of a file.
+bool readFilePart(const std::string& path, std::string& out, size_t maxBytes);
+
+struct DirEntry {
+  std::string name;
+  bool dir = false;      // a folder (links followed)
+  bool reparse = false;  // a junction, symbolic link or other reparse point: never walked into
+  bool sizeOK = false;   // size could be read (files only)
+  uint64_t size = 0;
+};
+// The entries of a folder in byte-wise name order, without "." and "..", at
+// most `max` of them. False when the folder cannot be listed.
+bool listDir(const std::string& path, std::vector<DirEntry>& out, size_t max = 100000);
+// A file's size in bytes (links followed); nothing for a folder or a missing file.
+std::optional<uint64_t> fileSize(const std::string& path);
+// A file's modification time in Unix seconds; nothing when it cannot be read.
+std::optional<int64_t> fileMTime(const std::string& path);
+// The root folder of a drive letter ("D:\\"), "" when there is no such drive.
+std::string driveRoot(char letter);
 // The Windows folder and its system folder (programs of Windows are started
 // by full path from there, never by bare name).
 std::string windowsDir();

@@ -89,6 +89,68 @@ std::string selfExePath() {
 
 }  // namespace om::os
 
+#include <dirent.h>
+
+#include <algorithm>
+
+namespace om::os {
+
+bool readFilePart(const std::string& path, std::string& out, size_t maxBytes) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(maxBytes, '\0');
+  f.read(out.data(), std::streamsize(maxBytes));
+  out.resize(size_t(f.gcount()));
+  return !f.bad();
+}
+
+bool listDir(const std::string& path, std::vector<DirEntry>& out, size_t max) {
+  out.clear();
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (out.size() >= max) break;
+    DirEntry de;
+    de.name = n;
+    std::string full = joinPath(path, n);
+    struct stat ls{}, st{};
+    if (::lstat(full.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) de.reparse = true;
+    if (::stat(full.c_str(), &st) == 0) {
+      de.dir = S_ISDIR(st.st_mode);
+      if (!de.dir) {
+        de.sizeOK = true;
+        de.size = uint64_t(st.st_size);
+      }
+    }
+    out.push_back(std::move(de));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::optional<uint64_t> fileSize(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  return uint64_t(st.st_size);
+}
+
+std::optional<int64_t> fileMTime(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return int64_t(st.st_mtime);
+}
+
+std::string driveRoot(char letter) {
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  auto it = fakeos::state().drives.find(letter);
+  return it == fakeos::state().drives.end() ? "" : it->second;
+}
+
+}  // namespace om::os
+
 namespace om::os {
 
 // The fake platform's Windows folders: names only, nothing is there.

@@ -122,6 +122,97 @@ std::string selfExePath() {
 
 }  // namespace om::os
 
+#include <algorithm>
+
+namespace om::os {
+
+bool readFilePart(const std::string& path, std::string& out, size_t maxBytes) {
+  auto open = WINPROC(CreateFileW);
+  auto read = WINPROC(ReadFile);
+  auto close = WINPROC(CloseHandle);
+  if (!open || !read || !close) return false;
+  HANDLE h = open(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  out.assign(maxBytes, '\0');
+  size_t got = 0;
+  bool ok = true;
+  while (got < out.size()) {
+    DWORD n = 0;
+    DWORD want = DWORD(std::min<size_t>(out.size() - got, 1u << 30));
+    if (!read(h, out.data() + got, want, &n, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  out.resize(got);
+  close(h);
+  return ok;
+}
+
+bool listDir(const std::string& path, std::vector<DirEntry>& out, size_t max) {
+  out.clear();
+  WIN32_FIND_DATAW fd;
+  std::wstring pattern = u16(joinPath(path, "*"));
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                              FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  do {
+    std::wstring_view wn(fd.cFileName);
+    if (wn == L"." || wn == L"..") continue;
+    if (out.size() >= max) break;
+    DirEntry e;
+    e.name = u8(wn);
+    e.dir = fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    e.reparse = fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!e.dir) {
+      if (e.reparse) {
+        if (auto s = fileSize(joinPath(path, e.name))) e.size = *s, e.sizeOK = true;
+      } else {
+        e.size = (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+        e.sizeOK = true;
+      }
+    }
+    out.push_back(std::move(e));
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::optional<uint64_t> fileSize(const std::string& path) {
+  // Opening the file follows links, so a linked file reports its target's size.
+  auto open = WINPROC(CreateFileW);
+  auto close = WINPROC(CloseHandle);
+  if (!open || !close) return std::nullopt;
+  HANDLE h = open(u16(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::optional<uint64_t> r;
+  if (GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    r = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  close(h);
+  return r;
+}
+
+std::optional<int64_t> fileMTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  if (!GetFileAttributesExW(u16(path).c_str(), GetFileExInfoStandard, &d)) return std::nullopt;
+  uint64_t t = (uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+  return int64_t(t / 10000000ULL) - 11644473600LL;
+}
+
+std::string driveRoot(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+  if (letter < 'A' || letter > 'Z' || !(GetLogicalDrives() & (1u << (letter - 'A')))) return "";
+  return std::string(1, letter) + ":\\";
+}
+
+}  // namespace om::os
+
 namespace om::os {
 
 std::string windowsDir() {

@@ -27,6 +27,11 @@ void closeInstanceMutex();
 // Per-monitor DPI awareness (version 2; the older system-wide call where that fails).
 void setDpiAwareness();
 
+// The full image path of a running process, "" on any failure.
+std::string processImagePath(unsigned pid);
+// Raises a process to high priority; false when it could not be opened or set.
+bool raisePriority(unsigned pid);
+
 // Locks the calling thread to its operating-system thread (a no-op where
 // threads are always native).
 void lockThread();

@@ -50,3 +50,21 @@ void lockThread() {}
 namespace om::os {
 void setDpiAwareness() {}
 }  // namespace om::os
+
+namespace om::os {
+
+std::string processImagePath(unsigned pid) {
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  auto it = fakeos::state().processPaths.find(pid);
+  return it == fakeos::state().processPaths.end() ? "" : it->second;
+}
+
+bool raisePriority(unsigned pid) {
+  if (fakeos::failing("raisePriority")) return false;
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  fakeos::state().raised.push_back(pid);
+  return true;
+}
+
+
+}  // namespace om::os

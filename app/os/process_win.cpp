@@ -78,3 +78,34 @@ void setDpiAwareness() {
 
 }  // namespace om::os
 
+namespace om::os {
+
+std::string processImagePath(unsigned pid) {
+  auto open = WINPROC(OpenProcess);
+  auto query = WINPROC(QueryFullProcessImageNameW);
+  auto close = WINPROC(CloseHandle);
+  if (!open || !query || !close) return "";
+  HANDLE h = open(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+  if (!h) return "";
+  wchar_t buf[1024];
+  DWORD n = 1024;
+  std::string r;
+  if (query(h, 0, buf, &n)) r = u8(std::wstring_view(buf, n));
+  close(h);
+  return r;
+}
+
+bool raisePriority(unsigned pid) {
+  auto open = WINPROC(OpenProcess);
+  auto set = WINPROC(SetPriorityClass);
+  auto close = WINPROC(CloseHandle);
+  if (!open || !set || !close) return false;
+  HANDLE h = open(PROCESS_SET_INFORMATION, FALSE, DWORD(pid));
+  if (!h) return false;
+  bool ok = set(h, HIGH_PRIORITY_CLASS);
+  close(h);
+  return ok;
+}
+
+}  // namespace om::os
+

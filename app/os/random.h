@@ -1,12 +1,5 @@
-// Cryptographic random bytes from the operating system.
+// Cryptographic random bytes from the operating system (declared with the
+// protection calls in crypto.h).
 #pragma once
 
-#include <cstddef>
-
-namespace om::os {
-
-// Fills buf with n random bytes; false when the system source failed (the
-// buffer must then not be used).
-bool randomBytes(void* buf, size_t n);
-
-}  // namespace om::os
+#include "os/crypto.h"

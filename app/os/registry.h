@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace om::os {
 
@@ -17,5 +18,10 @@ bool regSetDword(Hive hive, const std::string& key, const std::string& name, uin
 bool regDelete(Hive hive, const std::string& key, const std::string& name);
 std::optional<std::string> regGetString(Hive hive, const std::string& key, const std::string& name);
 std::optional<uint32_t> regGetDword(Hive hive, const std::string& key, const std::string& name);
+// A value as text: a text value as it is, a DWORD as its decimal text.
+std::optional<std::string> regGetText(Hive hive, const std::string& key, const std::string& name);
+// The names of a key's subkeys in enumeration order, at most `max` (none when
+// the key cannot be opened for reading).
+std::vector<std::string> regSubkeys(Hive hive, const std::string& key, size_t max);
 
 }  // namespace om::os

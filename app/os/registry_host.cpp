@@ -43,3 +43,31 @@ std::optional<uint32_t> regGetDword(Hive hive, const std::string& key, const std
 }
 
 }  // namespace om::os
+
+namespace om::os {
+
+std::optional<std::string> regGetText(Hive hive, const std::string& key, const std::string& name) {
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  auto it = fakeos::state().reg.find(path(hive, key, name));
+  if (it == fakeos::state().reg.end()) return std::nullopt;
+  if (it->second.rfind("dword:", 0) == 0) return it->second.substr(6);
+  return it->second;
+}
+
+// A subkey exists in the fake while some value lives under it.
+std::vector<std::string> regSubkeys(Hive hive, const std::string& key, size_t max) {
+  std::vector<std::string> out;
+  std::string prefix = path(hive, key, "");
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  auto& reg = fakeos::state().reg;
+  for (auto it = reg.lower_bound(prefix); it != reg.end() && out.size() < max; ++it) {
+    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+    size_t cut = it->first.find('\\', prefix.size());
+    if (cut == std::string::npos) continue;  // a value of the key itself
+    std::string sub = it->first.substr(prefix.size(), cut - prefix.size());
+    if (out.empty() || out.back() != sub) out.push_back(sub);
+  }
+  return out;
+}
+
+}  // namespace om::os

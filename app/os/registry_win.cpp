@@ -72,3 +72,29 @@ std::optional<uint32_t> regGetDword(Hive hive, const std::string& key, const std
 }
 
 }  // namespace om::os
+
+namespace om::os {
+
+std::optional<std::string> regGetText(Hive hive, const std::string& key, const std::string& name) {
+  if (auto s = regGetString(hive, key, name)) return s;
+  if (auto d = regGetDword(hive, key, name)) return std::to_string(*d);
+  return std::nullopt;
+}
+
+std::vector<std::string> regSubkeys(Hive hive, const std::string& key, size_t max) {
+  std::vector<std::string> out;
+  HKEY k;
+  if (RegOpenKeyExW(root(hive), u16(key).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
+  wchar_t name[256];  // key names are at most 255 characters
+  for (DWORD i = 0; out.size() < max; i++) {
+    DWORD len = 256;
+    LONG r = RegEnumKeyExW(k, i, name, &len, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) continue;
+    out.push_back(u8(std::wstring_view(name, len)));
+  }
+  RegCloseKey(k);
+  return out;
+}
+
+}  // namespace om::os

@@ -10,6 +10,11 @@ namespace om::os {
 // zero byte.
 bool shellOpen(const std::string& target, const std::string& args = "", const std::string& dir = "");
 
+// The Open dialog, owned by the window in front: `filter` is pairs of label
+// and pattern each ended by a NUL, the whole ended by a second NUL. The chosen
+// full path, "" when cancelled. Blocks the calling thread while it is shown.
+std::string openFileDialog(const std::string& filter, const std::string& title);
+
 // A modal message box with an OK button.
 void messageBox(const std::string& text, const std::string& title);
 

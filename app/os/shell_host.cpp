@@ -24,3 +24,13 @@ void messageBox(const std::string& text, const std::string& title) {
 }
 
 }  // namespace om::os
+
+namespace om::os {
+
+std::string openFileDialog(const std::string& filter, const std::string& title) {
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  fakeos::state().picks.push_back(filter + "|" + title);
+  return fakeos::state().pickAnswer;
+}
+
+}  // namespace om::os

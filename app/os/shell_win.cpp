@@ -29,3 +29,28 @@ void messageBox(const std::string& text, const std::string& title) {
 }
 
 }  // namespace om::os
+
+#include <commdlg.h>
+
+namespace om::os {
+
+std::string openFileDialog(const std::string& filter, const std::string& title) {
+  auto open = WINPROC(GetOpenFileNameW);
+  auto front = WINPROC(GetForegroundWindow);
+  if (!open) return "";
+  std::wstring f = u16(filter), t = u16(title);  // the filter's NULs are kept
+  f.push_back(L'\0');
+  wchar_t file[1024] = {};
+  OPENFILENAMEW o{};
+  o.lStructSize = sizeof o;
+  o.hwndOwner = front ? front() : nullptr;
+  o.lpstrFilter = f.c_str();
+  o.lpstrFile = file;
+  o.nMaxFile = 1024;
+  o.lpstrTitle = t.c_str();
+  o.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (!open(&o)) return "";
+  return win::u8(std::wstring_view(file, wcsnlen(file, 1024)));
+}
+
+}  // namespace om::os

@@ -1,0 +1,8 @@
+# The library's fuzz target: a clang host build with -DOMBREL_FUZZ=ON (see tools/fuzz.sh).
+option(OMBREL_FUZZ "libFuzzer targets (clang host build)" OFF)
+if(OMBREL_FUZZ AND NOT OMBREL_TARGET STREQUAL "win")
+  target_compile_options(ombrel_app PUBLIC -fsanitize=fuzzer-no-link)
+  add_executable(fuzz_games ${CMAKE_SOURCE_DIR}/tests/fuzz/games_fuzz.cpp)
+  target_link_libraries(fuzz_games PRIVATE ombrel_app)
+  target_link_options(fuzz_games PRIVATE -fsanitize=fuzzer)
+endif()

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "core/base64.h"
+#include "core/store.h"
+#include "fakeos.h"
+#include "fakepc.h"
+#include "games/art.h"
+#include "games/library.h"
+#include "server/routes.h"
+
+using namespace om;
+using namespace om::http;
+
+namespace {
+
+Reply call(const std::string& method, const std::string& path, const std::string& query = "",
+           const std::string& body = "") {
+  static bool added = [] {
+    addPlayRoutes();
+    return true;
+  }();
+  (void)added;
+  const Route* r = findRoute(method, path);
+  if (!r) return notFound();
+  Request q;
+  q.method = method;
+  q.path = path;
+  q.query = query;
+  q.body = body.substr(0, r->bodyLimit);
+  return r->handler(q);
+}
+
+std::string header(const Reply& r, const std::string& name) {
+  for (auto& [k, v] : r.headers)
+    if (k == name) return v;
+  return "";
+}
+
+Json body(const Reply& r) {
+  Json j;
+  parseJson(r.body, j);
+  return j;
+}
+
+}  // namespace
+
+TEST(GameRoutes, LibraryArtAndLaunch) {
+  std::string root = fakepc::make();
+  fakepc::freshSettings();
+  Reply lib = call("GET", "/api/library", "rescan=1");
+  ASSERT_EQ(lib.status, 200);
+  Json j = body(lib);
+  EXPECT_EQ(j["scanning"], false);
+  ASSERT_EQ(j["games"].size(), 13u);
+  EXPECT_EQ(j["games"][0].dump(),
+            R"({"id":"steam:10","name":"Counter-Strike","src":"steam","exe":"hl.exe","cover":true,"hero":true,"played":1700000000})");
+  EXPECT_EQ(j["games"][1].dump(),
+            R"({"id":"reg:)" + gid("Diablo IVDiablo IV") + R"(","name":"Diablo IV","src":"battlenet","exe":"diablo iv.exe","cover":true,"hero":false})");
+
+  Reply art = call("GET", "/api/art", "id=steam%3A10&t=cover");
+  EXPECT_EQ(art.status, 200);
+  EXPECT_EQ(header(art, "Content-Type"), "image/png");
+  EXPECT_EQ(header(art, "Cache-Control"), "private, max-age=600");
+  EXPECT_EQ(art.body.substr(0, 4), "\x89PNG");
+  EXPECT_EQ(call("GET", "/api/art", "id=steam%3A70&t=logo").status, 404);
+  setArtFetch([](const std::string&) { return std::make_pair(404, std::string()); });
+  EXPECT_EQ(call("GET", "/api/art/name", "n=Nothing&t=hero").status, 404);
+  setArtFetch([](const std::string& p) {
+    EXPECT_EQ(p, "/api/app/art?t=cover&name=Some%20Game");
+    std::string b = "\x89PNG";
+    b.resize(2000, 'p');
+    return std::make_pair(200, b);
+  });
+  Reply named = call("GET", "/api/art/name", "n=Some%20Game&t=anything");
+  EXPECT_EQ(named.status, 200);
+  EXPECT_EQ(header(named, "Content-Type"), "image/png");
+  EXPECT_EQ(header(named, "Cache-Control"), "private, max-age=3600");
+  setArtFetch(nullptr);
+
+  EXPECT_EQ(call("GET", "/api/launch", "id=steam%3A10").status, 404);  // POST only
+  EXPECT_EQ(call("POST", "/api/launch", "id=steam%3A10").body, "{\"ok\":true}\n");
+  Reply none = call("POST", "/api/launch", "id=xbox%3AMicrosoft.Halo");
+  EXPECT_EQ(none.status, 404);
+  EXPECT_EQ(body(none)["error"], "Ombrel can't start that one. Open it from its own launcher.");
+  EXPECT_EQ(call("POST", "/api/launch", "id=nope").status, 404);
+  fakeos::failCall("shellOpen");
+  Reply refused = call("POST", "/api/launch", "id=gog%3A1207664643");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(body(refused)["error"], "Windows didn't start it.");
+  fakeos::failCall("shellOpen", false);
+}
+
+TEST(GameRoutes, OwnPicture) {
+  fakepc::freshSettings();
+  auto post = [](const std::string& id, const std::string& data) {
+    Json b = Json::object();
+    b["id"] = id;
+    b["data"] = data;
+    return call("POST", "/api/art/set", "", b.dump());
+  };
+  EXPECT_EQ(body(post("", "x"))["error"], "Which game?");
+  EXPECT_EQ(body(post(std::string(201, 'a'), ""))["error"], "Which game?");
+  EXPECT_EQ(body(call("POST", "/api/art/set", "", "not json"))["error"], "Which game?");
+  EXPECT_EQ(body(post("steam:1", "data:image/png,abcd"))["error"], "That isn't a picture.");
+  EXPECT_EQ(body(post("steam:1", "data:text/plain;base64,aGk="))["error"], "That isn't a picture.");
+  EXPECT_EQ(body(post("steam:1", "data:image/png;base64,***"))["error"], "That isn't a picture.");
+  Reply small = post("steam:1", "data:image/png;base64," + b64encode(fakepc::png(20, 20)));
+  EXPECT_EQ(small.status, 400);
+  EXPECT_EQ(body(small)["error"], "That isn't a picture Ombrel can use (PNG or JPG).");
+  EXPECT_EQ(post("steam:1", "data:image/png;base64," + b64encode(fakepc::png(64, 64))).body, "{\"ok\":true}\n");
+  EXPECT_NE(artCustom("steam:1"), "");
+  EXPECT_EQ(post("steam:1", "").status, 200);
+  EXPECT_EQ(artCustom("steam:1"), "");
+  waitLibraryIdle();  // each stored picture started a scan of its own
+}
+
+TEST(GameRoutes, PickAGame) {
+  std::string root = fakepc::make();
+  fakepc::freshSettings();
+  Reply cancelled = call("POST", "/api/games/pick");
+  EXPECT_EQ(cancelled.body, "{\"ok\":false}\n");
+  std::string path = root + "/Mine/mygame.exe";
+  {
+    std::lock_guard<std::mutex> l(fakeos::state().mu);
+    fakeos::state().pickAnswer = path;
+  }
+  Reply picked = call("POST", "/api/games/pick");
+  EXPECT_EQ(picked.body, "{\"ok\":true,\"id\":\"my:" + gid(path) + "\",\"exe\":\"mygame.exe\",\"name\":\"mygame\"}\n");
+  ASSERT_NE(libGame("my:" + gid(path)), nullptr);
+  EXPECT_EQ(libGame("my:" + gid(path))->Name, "mygame");
+  {
+    std::lock_guard<std::mutex> l(fakeos::state().mu);
+    fakeos::state().pickAnswer = root + "/MINE/MyGame.EXE";
+    EXPECT_EQ(fakeos::state().picks.back(), std::string("Games (*.exe)\0*.exe\0\0|Pick the game's .exe", 42));
+  }
+  call("POST", "/api/games/pick");
+  EXPECT_EQ(snapshot()->myGames.size(), 1u);  // the same program in another case is added once
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# System test of the game library under Wine + Xvfb: a fake PC (the library
+# fixtures copied to C:\fakepc and C:\XboxGames, Epic's manifests under
+# C:\ProgramData, the registry seeded from the fixtures' .reg map), then the
+# panel's library, art and launch routes over loopback.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source tools/wine.sh
+ombrel_display
+ombrel_prefix
+EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
+FIX=tests/fixtures/games/pc
+C="$WINEPREFIX/drive_c"
+DATA="$C/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
+TMP=$(mktemp -d)
+fails=0
+passed=0
+check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
+stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
+unseed() {
+  rm -rf "$C/fakepc" "$C/XboxGames" "$C/ProgramData/Epic"
+  for k in 'HKCU\Software\Valve' 'HKLM\SOFTWARE\WOW6432Node\GOG.com' \
+           'HKLM\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Riot Game valorant.live' \
+           'HKLM\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Riot Client' \
+           'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Diablo IV' \
+           'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\EA app' \
+           'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Notepad++' \
+           'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Battlefield' \
+           'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\WitcherCopy'; do
+    "$WINE" reg delete "$k" /f >/dev/null 2>&1
+  done
+}
+
+stop_all
+unseed
+# The fake PC: @ROOT@ becomes C:/fakepc in the text files and the registry map.
+mkdir -p "$C/fakepc" "$C/ProgramData"
+cp -r "$FIX"/. "$C/fakepc/"
+find "$C/fakepc" -type f \( -name '*.vdf' -o -name '*.acf' -o -name '*.item' -o -name '*.config' -o -name '*.reg' \) \
+  -exec sed -i 's#@ROOT@#C:/fakepc#g' {} +
+mv "$C/fakepc/D/XboxGames" "$C/XboxGames"
+mv "$C/fakepc/ProgramData/Epic" "$C/ProgramData/Epic"
+"$WINE" reg import 'C:\fakepc\registry.reg' >/dev/null 2>&1
+rm -rf "$DATA"
+"$WINE" "$EXE" --tray >/dev/null 2>&1 &
+for _ in $(seq 150); do [[ -s "$DATA/panel.url" ]] && break; sleep 0.2; done
+URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null)
+BASE=${URL%%/\?k=*}
+KEY=${URL##*k=}
+check "the panel is up ($URL)" '[[ -n $KEY && $BASE == http://127.0.0.1:* ]]'
+
+# The start-up scan runs on its own; a rescan asked during it answers at once.
+for _ in $(seq 120); do
+  curl -s -m 10 "$BASE/api/library?k=$KEY" | grep -q '"scanning":false' && break
+  sleep 0.5
+done
+curl -s -m 60 "$BASE/api/library?rescan=1&k=$KEY" > "$TMP/lib.json"
+check "the library lists the Steam games of both libraries" 'grep -q "\"id\":\"steam:10\",\"name\":\"Counter-Strike\",\"src\":\"steam\",\"exe\":\"hl.exe\"" "$TMP/lib.json" && grep -q "\"id\":\"steam:70\",\"name\":\"Portal 2\"" "$TMP/lib.json"'
+check "the library lists the Xbox game with its program" 'grep -q "\"id\":\"xbox:Microsoft.ForzaHorizon5\",\"name\":\"Forza Horizon 5\",\"src\":\"xbox\",\"exe\":\"forzahorizon5.exe\"" "$TMP/lib.json"'
+check "the library lists Epic, GOG and uninstall-entry games" 'grep -q "\"id\":\"epic:Fortnite\"" "$TMP/lib.json" && grep -q "\"id\":\"gog:1207664643\",\"name\":\"The Witcher 3\",\"src\":\"gog\",\"exe\":\"witcher3.exe\"" "$TMP/lib.json" && grep -q "\"name\":\"VALORANT\",\"src\":\"riot\",\"exe\":\"valorant-win64-shipping.exe\"" "$TMP/lib.json" && grep -q "\"name\":\"Diablo IV\",\"src\":\"battlenet\"" "$TMP/lib.json"'
+check "filtered and broken entries stay out (13 games)" '[[ $(grep -o "\"id\":" "$TMP/lib.json" | wc -l) == 13 ]] && ! grep -q "Soundtrack\|Proton\|Broken\|EA app\|Riot Client\|Unreal" "$TMP/lib.json"'
+check "the scan has finished" 'grep -q "\"scanning\":false" "$TMP/lib.json"'
+
+code=$(curl -s -m 30 -o "$TMP/cover" -D "$TMP/cover.h" -w '%{http_code}' "$BASE/api/art?id=steam%3A10&t=cover&k=$KEY")
+check "/api/art serves the Steam cover (status $code)" '[[ $code == 200 ]] && cmp -s "$TMP/cover" "$FIX/Steam/appcache/librarycache/10_library_600x900.jpg"'
+check "the cover is sent as a PNG, cached privately" 'grep -qi "^Content-Type: image/png" "$TMP/cover.h" && grep -qi "^Cache-Control: private, max-age=600" "$TMP/cover.h"'
+code=$(curl -s -m 30 -o "$TMP/logo" -w '%{http_code}' "$BASE/api/art?id=xbox%3AMicrosoft.ForzaHorizon5&t=logo&k=$KEY")
+check "the Xbox logo is its largest scaled picture (status $code)" '[[ $code == 200 ]] && cmp -s "$TMP/logo" "$FIX/D/XboxGames/Forza/Content/Assets/Logo.scale-400.png"'
+code=$(curl -s -m 30 -o /dev/null -w '%{http_code}' "$BASE/api/art?id=xbox%3AMicrosoft.Halo&t=hero&k=$KEY")
+check "a game without a hero has no hero picture (status $code)" '[[ $code == 404 ]]'
+body=$(curl -s -m 30 -X POST -H "X-Key: $KEY" "$BASE/api/launch?id=xbox%3AMicrosoft.Halo")
+check "a game without a launch action is refused" '[[ $body == *"Open it from its own launcher."* ]]'
+
+stop_all
+unseed
+rm -rf "$TMP"
+echo "games: $passed passed, $fails failed"
+[[ $fails == 0 ]]
