@@ -155,7 +155,11 @@ TEST_F(Compose, GameEntryChoosesOrHidesTheCrosshair) {
   l.frame();
   EXPECT_EQ(win("TMX_Cross").w, renderX(big, 0, 1).side);
   // A code that does not decode keeps the previous crosshair.
-  update([](Config& c) { c.games["game.exe"].xhair = "TMX1:@@@"; });
+  {  // set past the repair, which would empty it
+    std::lock_guard<std::mutex> g(cfgMutex());
+    liveConfigLocked().games["game.exe"].xhair = "TMX1:@@@";
+    cfgVerLocked()++;
+  }
   l.frame();
   EXPECT_TRUE(win("TMX_Cross").shown);
   EXPECT_EQ(win("TMX_Cross").w, renderX(big, 0, 1).side);

@@ -197,8 +197,12 @@ TEST_F(Hotkey, UnboundAndMouseButtons) {
   update([](Config& c) {
     c.keys["toggle"].vk = 0;
     c.keys["next"] = Key{6, false, false, false, "Mouse 5"};
-    c.keys.erase("mic");
   });
+  {  // set past the repair, which would bind the key again
+    std::lock_guard<std::mutex> g(cfgMutex());
+    liveConfigLocked().keys.erase("mic");
+    cfgVerLocked()++;
+  }
   bool show = snapshot()->show;
   Loop l;
   l.frame({0, 119, 122});
@@ -223,7 +227,11 @@ TEST_F(Hotkey, DisplayKeyTwiceRestoresNormal) {
     std::lock_guard<std::mutex> g(uiState().mu);
     EXPECT_EQ(uiState().dispManual, "");
   }
-  update([](Config& c) { c.display.hotkey = "nosuch"; });
+  {  // set past the repair, which would pick the first profile
+    std::lock_guard<std::mutex> g(cfgMutex());
+    liveConfigLocked().display.hotkey = "nosuch";
+    cfgVerLocked()++;
+  }
   l.frame();
   l.frame({C, S, 78});
   EXPECT_EQ(toastText(), "Display: normal");
