@@ -99,7 +99,12 @@ TEST_F(Site, OfflineAndBadAddressesGiveTheFixedBodies) {
   auto r = om::siteDo("GET", "/api/app/latest");
   EXPECT_EQ(r.status, 502);
   EXPECT_EQ(r.body, R"({"error":"Couldn't reach the site. Check your internet."})");
-  om::update([](om::Config& c) { c.site = "not an address"; });
+  {
+    // The repair would put the default address back: set the bad one in place.
+    std::lock_guard<std::mutex> l(om::cfgMutex());
+    om::liveConfigLocked().site = "not an address";
+    om::cfgVerLocked()++;
+  }
   r = om::siteDo("GET", "/api/app/latest");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.body, R"({"error":"bad request"})");
