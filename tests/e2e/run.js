@@ -271,6 +271,8 @@ function jpegSize(b) {
       const big = path.join(tmp, 'big.json');
       fs.writeFileSync(big, '');
       fs.truncateSync(big, 30000001);
+      // Let the previous check's debounced save land before watching for posts.
+      await page.waitForTimeout(1000);
       posts.length = 0;
       await page.setInputFiles('#o-impf', big);
       await until(async () => (await toastText()) === MSG.MSG_BADFILE, 3000, 'the refusal toast');
