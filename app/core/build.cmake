@@ -21,10 +21,10 @@ add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)
 # it from here (and depends on the appicon target), in both builds.
 set(OMBREL_ICON_PNG ${GEN}/icon.png)
 
-# The system tests' window inspector (Windows build only).
+# The system tests' window probe (Windows build only).
 if(OMBREL_TARGET STREQUAL "win")
-  add_executable(ombrel_inspect ${CMAKE_SOURCE_DIR}/tests/win/inspect.cpp)
-  target_compile_definitions(ombrel_inspect PRIVATE UNICODE _UNICODE)
-  target_link_options(ombrel_inspect PRIVATE -municode -static)
-  target_link_libraries(ombrel_inspect PRIVATE user32 shell32)
+  add_executable(ombrel_winprobe ${CMAKE_SOURCE_DIR}/tests/win/winprobe.cpp)
+  target_compile_definitions(ombrel_winprobe PRIVATE UNICODE _UNICODE)
+  target_link_options(ombrel_winprobe PRIVATE -municode -static)
+  target_link_libraries(ombrel_winprobe PRIVATE user32 shell32)
 endif()

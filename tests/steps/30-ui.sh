@@ -9,48 +9,48 @@ ombrel_display
 ombrel_prefix
 B=${BUILD:-build}
 EXE=$(realpath "$B/win/ombrel.exe")
-INSPECT=$(realpath "$B/win/ombrel_inspect.exe")
+PROBE=$(realpath "$B/win/ombrel_winprobe.exe")
 DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
 RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 passed=0 fails=0
 check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
-inspect() { timeout 30 "$WINE" "$INSPECT" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { timeout 30 "$WINE" "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
 runval() { timeout 30 "$WINE" reg query "$RUN" /v "TALMERIC Ombrel" 2>/dev/null | tr -d '\r' | grep "TALMERIC Ombrel"; }
 stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
 start() {
   "$WINE" "$EXE" --tray >/dev/null 2>&1 &
   PID=$!
-  for _ in $(seq 100); do [[ $(inspect icon) == "icon 1 "* ]] && break; sleep 0.2; done
+  for _ in $(seq 100); do [[ $(probe icon) == "icon 1 "* ]] && break; sleep 0.2; done
 }
 # Quits through the tray menu's command 9 and waits for the exit status.
 quit() {
-  inspect cmd 9 >/dev/null
+  probe cmd 9 >/dev/null
   for _ in $(seq 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
   wait "$PID"
   RC=$?
 }
 
 stop_all
-check "ombrel.exe carries the program icon as resource 1" '[[ $(inspect resicon "$(winepath -w "$EXE" 2>/dev/null)") == "resicon 1" ]]'
+check "ombrel.exe carries the program icon as resource 1" '[[ $(probe resicon "$(winepath -w "$EXE" 2>/dev/null)") == "resicon 1" ]]'
 rm -rf "$DATA"
 timeout 30 "$WINE" reg delete "$RUN" /v "TALMERIC Ombrel" /f >/dev/null 2>&1
 start
-wins=$(inspect windows)
+wins=$(probe windows)
 order=$(echo "$wins" | awk '$1 ~ /^TMX_/ && $1 != "TMX_Tray" {print $1}' | tr '\n' ' ')
 check "eight overlay windows, notes on top and dim lowest ($order)" \
   '[[ $order == "TMX_Notes TMX_Keys TMX_Hud TMX_Toast TMX_Mic TMX_Cross TMX_Scope TMX_Dim " ]]'
 styles=$(echo "$wins" | awk '$1 != "TMX_Tray" {print $2}' | sort -u | tr '\n' ' ')
 check "every overlay has the extended style 0x080800A8 ($styles)" '[[ $styles == "0x080800A8 " ]]'
 check "the tray window is a tool window" 'echo "$wins" | grep -q "^TMX_Tray 0x00000080 "'
-icon=$(inspect icon)
+icon=$(probe icon)
 HWND=${icon##* }
 check "the tray icon is shown ($icon)" '[[ $icon == "icon 1 "* ]]'
-check "the tray icon comes back when the taskbar is re-created" '[[ $(inspect taskbar-restart | tail -1) == "icon 1" ]]'
+check "the tray icon comes back when the taskbar is re-created" '[[ $(probe taskbar-restart | tail -1) == "icon 1" ]]'
 check "no start-with-Windows value while startup is off" '[[ -z $(runval) ]]'
 quit
 check "quitting from the tray ends with status 0 (rc=$RC)" '[[ $RC == 0 ]]'
 check "quitting leaves no tray window or icon behind" \
-  '[[ $(inspect icon) == "no tray window" && $(inspect icon "$HWND") != "icon 1 "* ]]'
+  '[[ $(probe icon) == "no tray window" && $(probe icon "$HWND") != "icon 1 "* ]]'
 
 sed -i 's/"startup": false/"startup": true/' "$DATA/settings.json"
 start

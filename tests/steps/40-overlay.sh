@@ -9,24 +9,24 @@ ombrel_display
 ombrel_prefix
 B=${BUILD:-build}
 EXE=$(realpath "$B/win/ombrel.exe")
-INSPECT=$(realpath "$B/win/ombrel_inspect.exe")
+PROBE=$(realpath "$B/win/ombrel_winprobe.exe")
 KEYS=$(realpath "$B/win/ombrel_sendkeys.exe")
 DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
 SHOT=$(mktemp -d)
 passed=0 fails=0
 check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
-inspect() { timeout 30 "$WINE" "$INSPECT" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { timeout 30 "$WINE" "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
 stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
 start() {  # with "show" as given, written into the settings before the start
   mkdir -p "$DATA"
   echo "{\"v\": 5, \"show\": $1}" >"$DATA/settings.json"
   "$WINE" "$EXE" --tray >/dev/null 2>&1 &
   PID=$!
-  for _ in $(seq 100); do [[ $(inspect icon) == "icon 1 "* ]] && break; sleep 0.2; done
+  for _ in $(seq 100); do [[ $(probe icon) == "icon 1 "* ]] && break; sleep 0.2; done
   sleep 1
 }
 quit() {
-  inspect cmd 9 >/dev/null
+  probe cmd 9 >/dev/null
   for _ in $(seq 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
   wait "$PID" 2>/dev/null
 }
