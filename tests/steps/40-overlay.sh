@@ -40,7 +40,7 @@ near() {
 }
 # Pixels of the crosshair green (#00ff66) in a box of a new screenshot.
 green() { shoot; near "$1" "$2" "$3" "$4" 0 255 102; }
-visible() { inspect windows | awk -v c="$1" '$1 == c {print $3}'; }
+visible() { probe windows | awk -v c="$1" '$1 == c {print $3}'; }
 
 stop_all
 rm -rf "$DATA"
