@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/utf8.h"
+
 namespace om {
 
 bool parseJson(std::string_view text, Json& out) {
@@ -71,26 +73,6 @@ void appendJsNumber(std::string& out, double v) {
   }
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-static size_t utf8Len(std::string_view s, size_t i) {
-  unsigned char c = s[i];
-  size_t n;
-  unsigned cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
-    unsigned char d = s[i + k];
-    if ((d & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 void appendJsonString(std::string& out, std::string_view s, bool html) {
   static const char* hex = "0123456789abcdef";
   out += '"';
@@ -98,15 +80,16 @@ void appendJsonString(std::string& out, std::string_view s, bool html) {
   while (i < s.size()) {
     unsigned char c = s[i];
     if (c >= 0x80) {
-      size_t n = utf8Len(s, i);
+      char32_t cp = 0;
+      size_t n = decodeUtf8(s, i, cp);
       if (n == 0) {
         out += "\\ufffd";
         i++;
         continue;
       }
       // U+2028 and U+2029 end lines in JavaScript source: escape them.
-      if (n == 3 && c == 0xE2 && (unsigned char)s[i + 1] == 0x80 && ((unsigned char)s[i + 2] & 0xFE) == 0xA8) {
-        out += ((unsigned char)s[i + 2] == 0xA8) ? "\\u2028" : "\\u2029";
+      if (cp == 0x2028 || cp == 0x2029) {
+        out += cp == 0x2028 ? "\\u2028" : "\\u2029";
       } else {
         out.append(s, i, n);
       }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "games/scanners.h"
 
 namespace om {
@@ -66,24 +67,6 @@ struct Reader {
   }
 };
 
-void putUtf8(uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 // Decodes the entity at t[i] ("&...;"), appending it; false when unknown.
 bool entity(std::string_view t, size_t& i, std::string* out) {
   size_t semi = t.find(';', i);
@@ -106,7 +89,7 @@ bool entity(std::string_view t, size_t& i, std::string* out) {
       v = v * (hex ? 16 : 10) + uint32_t(d);
     }
     if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-    putUtf8(v, tmp);
+    appendUtf8(tmp, v);
   } else {
     return false;
   }

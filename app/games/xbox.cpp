@@ -1,5 +1,6 @@
 #include "core/lower.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 #include "games/scanners.h"
 #include "os/files.h"
 #include "os/hash.h"
@@ -14,25 +15,9 @@ constexpr size_t kConfigMax = 1 << 20;
 std::u16string utf16(std::string_view s) {
   std::u16string out;
   for (size_t i = 0; i < s.size();) {
-    uint8_t b0 = uint8_t(s[i]);
-    size_t n = b0 < 0x80 ? 1 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : b0 >= 0xE0 && b0 < 0xF0 ? 3 : b0 >= 0xF0 && b0 < 0xF5 ? 4 : 0;
-    uint32_t c = 0xFFFD;
-    if (n == 1) {
-      c = b0;
-    } else if (n > 1 && i + n <= s.size()) {
-      uint32_t v = b0 & (0x7F >> n);
-      bool ok = true;
-      for (size_t k = 1; k < n && ok; k++) {
-        ok = (uint8_t(s[i + k]) & 0xC0) == 0x80;
-        v = (v << 6) | (uint8_t(s[i + k]) & 0x3F);
-      }
-      ok = ok && !(n == 3 && v < 0x800) && !(n == 4 && (v < 0x10000 || v > 0x10FFFF)) && !(v >= 0xD800 && v <= 0xDFFF);
-      if (ok) c = v;
-      else n = 1;
-    } else {
-      n = 1;
-    }
-    i += n;
+    char32_t c = 0xFFFD;
+    size_t n = decodeUtf8(s, i, c);
+    i += n ? n : 1;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += char16_t(0xD800 + (c >> 10));

@@ -2,6 +2,7 @@
 
 #include "core/lower.h"
 #include "core/paths.h"
+#include "core/utf8.h"
 
 using namespace om;
 
@@ -82,4 +83,41 @@ TEST(Paths, NamesAndLowerCase) {
   EXPECT_EQ(extOf("/x.y/Game"), "");
   EXPECT_EQ(lowerText("ÀÉÎ ΣΑΣ Привет İ ABC"), "àéî σασ привет i abc");
   EXPECT_EQ(lowerText("\xff\xfe A"), "\xff\xfe a");  // bytes that are not UTF-8 stay
+  EXPECT_EQ(lowerText("\xf8\x80\x80 \xfb\x80\x80"), "\xf8\x80\x80 \xfb\x80\x80");
+}
+
+// One decoder serves the lower-casing, the JSON writer and the game readers:
+// what it lets through is written out again as text.
+TEST(Utf8, DecodesValidSequencesAndRefusesTheRest) {
+  struct Case {
+    const char* in;
+    size_t len;  // 0: refused
+    char32_t c;
+  } cases[] = {
+      {"A", 1, U'A'},
+      {"\xc3\xa9", 2, 0xE9},
+      {"\xe2\x80\xa8", 3, 0x2028},
+      {"\xf0\x9f\x8e\xae", 4, 0x1F3AE},
+      {"\xf4\x8f\xbf\xbf", 4, 0x10FFFF},
+      {"\x80", 0, 0},              // a continuation byte alone
+      {"\xc0\xaf", 0, 0},          // overlong "/"
+      {"\xe0\x80\xaf", 0, 0},      // overlong "/"
+      {"\xed\xa0\x80", 0, 0},      // a surrogate
+      {"\xf4\x90\x80\x80", 0, 0},  // past U+10FFFF
+      {"\xf8\x80\x80\x80", 0, 0},  // no such lead byte
+      {"\xfb\x80\x80", 0, 0},
+      {"\xe2\x80", 0, 0},          // cut off
+      {"\xc3" "A", 0, 0},           // not a continuation
+  };
+  for (const Case& c : cases) {
+    char32_t got = 0;
+    size_t n = decodeUtf8(c.in, 0, got);
+    EXPECT_EQ(n, c.len) << c.in;
+    if (n) {
+      EXPECT_EQ(got, c.c) << c.in;
+      std::string back;
+      appendUtf8(back, got);
+      EXPECT_EQ(back, c.in);
+    }
+  }
 }
