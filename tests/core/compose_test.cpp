@@ -16,22 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Loop {
-  UiClock::time_point t = UiClock::time_point{} + 1000h;
-  UiLoop u;
-  int waitMs = 0;
-  Loop() {
-    u.clock = [this] { return t; };
-    u.pickTray = [] { return true; };
-    uiStart(u);
-  }
-  void frame(std::set<int> keys = {}, UiClock::duration step = 10ms) {
-    fakeos::desk([&](fakeos::Desktop& d) { d.keysDown = keys; });
-    t += step;
-    ASSERT_TRUE(uiFrame(u, waitMs));
-  }
-};
-
 fakeos::FakeWindow win(const char* cls) {
   fakeos::FakeWindow w;
   fakeos::desk([&](fakeos::Desktop& d) {
@@ -121,7 +105,7 @@ TEST_F(Compose, DefaultCrosshairAtTheMonitorCentre) {
     c.offX = 5;
     c.offY = -7;
   });
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   fakeos::FakeWindow w = win("TMX_Cross");
   EXPECT_TRUE(w.shown);
@@ -151,7 +135,7 @@ TEST_F(Compose, GameEntryChoosesOrHidesTheCrosshair) {
     std::lock_guard<std::mutex> g(uiState().mu);
     uiState().profileExe = "game.exe";
   }
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   EXPECT_EQ(win("TMX_Cross").w, renderX(big, 0, 1).side);
   // A code that does not decode keeps the previous crosshair.
@@ -173,7 +157,7 @@ TEST_F(Compose, GameEntryChoosesOrHidesTheCrosshair) {
 
 TEST_F(Compose, FireFollowsTheLeftButton) {
   update([](Config& c) { c.show = true; });
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   std::vector<uint8_t> rest = win("TMX_Cross").px;
   l.frame({1});  // pressed: the bloom starts
@@ -197,7 +181,7 @@ TEST_F(Compose, FireFollowsTheLeftButton) {
 
 TEST_F(Compose, FallOfTheCurveAfterRelease) {
   update([](Config& c) { c.show = true; });
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   l.frame({1}, 10ms);  // press at t0
   l.frame({}, 88ms);   // released 88 ms after the press of a 140 ms shot: t = 0.63
@@ -205,7 +189,7 @@ TEST_F(Compose, FallOfTheCurveAfterRelease) {
 }
 
 TEST_F(Compose, ToastSizePlaceAndRepaint) {
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   flash("0123456789", 0x00E5FF);
   {  // the toast's time follows the loop's clock
@@ -237,7 +221,7 @@ TEST_F(Compose, ToastSizePlaceAndRepaint) {
 TEST_F(Compose, PanicHidesBadgeButNotToast) {
   update([](Config& c) { c.micSign = true; });
   mic = {true, true};
-  Loop l;
+  test::FrameLoop l;
   flash("hi", 1);
   {
     std::lock_guard<std::mutex> g(uiState().mu);
@@ -281,7 +265,7 @@ TEST_F(Compose, HudPanelsFollowTheirPlaceLookAndPanic) {
     c.hud.keys = {true, "bl", 0, 0};
     c.hud.notes = {true, "tr", 0, 0};
   });
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   fakeos::FakeWindow info = win("TMX_Hud");
   EXPECT_TRUE(info.shown);

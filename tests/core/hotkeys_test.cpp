@@ -59,22 +59,6 @@ struct FakeServices {
   }
 };
 
-struct Loop {
-  UiClock::time_point t = UiClock::time_point{} + 1000h;
-  UiLoop u;
-  int waitMs = 0;
-  Loop() {
-    u.clock = [this] { return t; };
-    u.pickTray = [] { return true; };
-    uiStart(u);
-  }
-  void frame(std::set<int> keys = {}) {
-    fakeos::desk([&](fakeos::Desktop& d) { d.keysDown = keys; });
-    t += 10ms;
-    ASSERT_TRUE(uiFrame(u, waitMs));
-  }
-};
-
 std::string toastText() {
   std::lock_guard<std::mutex> l(uiState().mu);
   return uiState().toast.text;
@@ -132,7 +116,7 @@ TEST_F(Hotkey, EveryKeyDoesItsStepWithItsToast) {
     c.bright = 1.2;
     c.show = true;
   });
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   for (const Row& r : rows) {
     clearToast();
@@ -156,7 +140,7 @@ TEST_F(Hotkey, EveryKeyDoesItsStepWithItsToast) {
 
 TEST_F(Hotkey, FiresOnThePressEdgeOnly) {
   update([](Config& c) { c.show = true; });
-  Loop l;
+  test::FrameLoop l;
   for (int i = 0; i < 5; i++) l.frame({119});
   EXPECT_FALSE(snapshot()->show);
   EXPECT_EQ(toastCol(), 0x8FA3B8u);
@@ -167,13 +151,13 @@ TEST_F(Hotkey, FiresOnThePressEdgeOnly) {
   EXPECT_EQ(toastCol(), 0x00E5FFu);
   // A key already held when the program starts fires at the first poll.
   resetComposition();
-  Loop fresh;
+  test::FrameLoop fresh;
   fresh.frame({119});
   EXPECT_FALSE(snapshot()->show);
 }
 
 TEST_F(Hotkey, ModifierRules) {
-  Loop l;
+  test::FrameLoop l;
   l.frame({C, S, A, 79});  // "panel" wants exactly Ctrl + Shift
   EXPECT_TRUE(sv.events().empty());
   l.frame();
@@ -204,7 +188,7 @@ TEST_F(Hotkey, UnboundAndMouseButtons) {
     cfgVerLocked()++;
   }
   bool show = snapshot()->show;
-  Loop l;
+  test::FrameLoop l;
   l.frame({0, 119, 122});
   EXPECT_EQ(snapshot()->show, show);
   EXPECT_TRUE(sv.events().empty());
@@ -215,7 +199,7 @@ TEST_F(Hotkey, UnboundAndMouseButtons) {
 }
 
 TEST_F(Hotkey, DisplayKeyTwiceRestoresNormal) {
-  Loop l;
+  test::FrameLoop l;
   l.frame({C, S, 78});
   EXPECT_EQ(toastText(), "Display: Night vision");
   EXPECT_EQ(toastCol(), 0xFFE600u);
@@ -238,7 +222,7 @@ TEST_F(Hotkey, DisplayKeyTwiceRestoresNormal) {
 }
 
 TEST_F(Hotkey, ClipSavesOnlyOnceReplayIsOn) {
-  Loop l;
+  test::FrameLoop l;
   l.frame({C, S, 82});
   EXPECT_EQ(sv.events(), std::vector<std::string>{"replayEnsure"});
   l.frame();
@@ -256,7 +240,7 @@ TEST_F(Hotkey, FullActionQueueOnePerFrameInOrder) {
   EXPECT_FALSE(sendAction("bright"));  // the ninth is dropped
   const char* toasts[8] = {"Crosshair OFF", "Zoom ON", "Cyan Dot", "", "", "Voice: Robot", "Voice changer OFF",
                            "Everything hidden \xC2\xB7 press again to show"};
-  Loop l;
+  test::FrameLoop l;
   for (int i = 0; i < 8; i++) {
     clearToast();
     l.frame();
@@ -270,7 +254,7 @@ TEST_F(Hotkey, FullActionQueueOnePerFrameInOrder) {
 }
 
 TEST_F(Hotkey, DeckActions) {
-  Loop l;
+  test::FrameLoop l;
   for (const char* a : {"mic", "cursor", "keep", "bright", "bright", "display", "vnext", "clip"}) sendAction(a);
   std::vector<std::string> toasts;
   for (int i = 0; i < 8; i++) {
@@ -290,7 +274,7 @@ TEST_F(Hotkey, DeckActions) {
 }
 
 TEST_F(Hotkey, VoiceByIdSwitchesOffWhenAlreadyOn) {
-  Loop l;
+  test::FrameLoop l;
   sendAction("voice:giant");
   l.frame();
   EXPECT_TRUE(snapshot()->voice.on);
@@ -306,7 +290,7 @@ TEST_F(Hotkey, VoiceByIdSwitchesOffWhenAlreadyOn) {
 }
 
 TEST_F(Hotkey, PeriodicStepsInsideTheHotkeys) {
-  Loop l;
+  test::FrameLoop l;
   l.frame();
   l.frame();
   // Both run in the first frame; the voice tick again only after 0.2 s.

@@ -1,5 +1,7 @@
 #include "core/ui_util.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,6 +24,18 @@ void freshUi() {
   fakeos::reset();
   resetUiQueues();
   loadConfig();
+}
+
+FrameLoop::FrameLoop() {
+  u.clock = [this] { return t; };
+  u.pickTray = [] { return true; };
+  uiStart(u);
+}
+
+void FrameLoop::frame(std::set<int> keys, UiClock::duration step) {
+  fakeos::desk([&](fakeos::Desktop& d) { d.keysDown = keys; });
+  t += step;
+  ASSERT_TRUE(uiFrame(u, waitMs));
 }
 
 }  // namespace om::test
