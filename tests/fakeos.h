@@ -23,15 +23,12 @@ inline void reset() {
   s.failing.clear();
   s.mutexes.clear();
   s.existingFiles.clear();
-  s.processes.clear();
   s.drives.clear();
-  s.processPaths.clear();
   s.raised.clear();
   s.icons.clear();
   s.pickAnswer.clear();
   s.picks.clear();
   s.desk = Desktop{};
-  s.processes.clear();
 }
 
 // A mouse message on the tray icon (0 left up, 1 left double click, 2 right

@@ -6,7 +6,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <cstdint>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -47,7 +46,7 @@ struct Desktop {
   std::vector<std::tuple<int, int, int, int, bool>> monitors;  // x, y, w, h, primary
   int screenW = 1920, screenH = 1080;
   std::set<int> keysDown;
-  std::vector<std::pair<uint32_t, std::string>> processes;  // pid, full image path
+  std::map<uint32_t, std::string> processes;  // process id -> full program path
 };
 
 struct State {
@@ -59,9 +58,7 @@ struct State {
   std::set<std::string> failing;      // names of calls that fail on purpose
   std::set<std::string> mutexes;      // named mutexes that exist
   std::set<std::string> existingFiles;  // programs that "exist" for startProgram
-  std::vector<std::string> processes;   // what runningExes answers
   std::map<char, std::string> drives;   // drive letter -> folder standing in for its root
-  std::map<unsigned, std::string> processPaths;  // process id -> full program path
   std::vector<unsigned> raised;                  // process ids set to high priority
   std::map<std::string, std::vector<uint8_t>> icons;  // program path -> 256 x 256 premultiplied BGRA
   std::string pickAnswer;               // what the Open dialog answers ("" = cancelled)

@@ -55,8 +55,9 @@ namespace om::os {
 
 std::string processImagePath(unsigned pid) {
   std::lock_guard<std::mutex> l(fakeos::state().mu);
-  auto it = fakeos::state().processPaths.find(pid);
-  return it == fakeos::state().processPaths.end() ? "" : it->second;
+  const auto& procs = fakeos::state().desk.processes;
+  auto it = procs.find(pid);
+  return it == procs.end() ? "" : it->second;
 }
 
 bool raisePriority(unsigned pid) {

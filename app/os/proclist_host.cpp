@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "os/fake_host.h"
+#include "os/process.h"
 #include "os/proclist.h"
 
 namespace om::os {
@@ -10,12 +11,7 @@ static std::string baseName(const std::string& path) {
   return i == std::string::npos ? path : path.substr(i + 1);
 }
 
-std::string exeOfPid(uint32_t pid) {
-  std::lock_guard<std::mutex> l(fakeos::state().mu);
-  for (auto& [p, path] : fakeos::state().desk.processes)
-    if (p == pid) return baseName(path);
-  return "";
-}
+std::string exeOfPid(uint32_t pid) { return baseName(processImagePath(pid)); }
 
 std::optional<std::vector<std::string>> runningExes() {
   if (fakeos::failing("runningExes")) return std::nullopt;

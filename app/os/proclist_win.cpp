@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "os/process.h"
 #include "os/procs_win.h"
 #include "os/proclist.h"
 #include "os/wide_win.h"
@@ -12,20 +13,8 @@ namespace om::os {
 using win::u8;
 
 std::string exeOfPid(uint32_t pid) {
-  auto open = WINPROC(OpenProcess);
-  auto query = WINPROC(QueryFullProcessImageNameW);
-  auto close = WINPROC(CloseHandle);
-  if (!open || !query || !close) return "";
-  HANDLE h = open(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!h) return "";
-  wchar_t buf[1024];
-  DWORD n = 1024;
-  BOOL ok = query(h, 0, buf, &n);
-  close(h);
-  if (!ok) return "";
-  std::wstring_view full(buf, n);
-  size_t i = full.find_last_of(L'\\');
-  return u8(i == std::wstring_view::npos ? full : full.substr(i + 1));
+  std::string full = processImagePath(pid);
+  return full.substr(full.find_last_of('\\') + 1);
 }
 
 std::optional<std::vector<std::string>> runningExes() {

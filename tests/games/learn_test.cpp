@@ -20,9 +20,9 @@ TEST(Learn, DeepestGameFolderWinsAndIsRemembered) {
   {
     auto& s = fakeos::state();
     std::lock_guard<std::mutex> l(s.mu);
-    s.processPaths[42] = root + "/Games/Witcher3/bin/x64_dx12/Witcher3_DX12.exe";
-    s.processPaths[43] = "/elsewhere/other.exe";
-    s.processPaths[44] = root + "/Games/Witcher3/bin/CrashReporter.exe";
+    s.desk.processes[42] = root + "/Games/Witcher3/bin/x64_dx12/Witcher3_DX12.exe";
+    s.desk.processes[43] = "/elsewhere/other.exe";
+    s.desk.processes[44] = root + "/Games/Witcher3/bin/CrashReporter.exe";
   }
   learnRunning(42, "witcher3_dx12.exe");
   EXPECT_EQ(libGame(witcher)->Exe, "witcher3_dx12.exe");
@@ -47,7 +47,7 @@ TEST(Learn, DeepestGameFolderWinsAndIsRemembered) {
   EXPECT_EQ(exePathOf("other.exe"), "/elsewhere/other.exe");
   {
     std::lock_guard<std::mutex> l(fakeos::state().mu);
-    fakeos::state().processPaths[43] = root + "/Games/Witcher3/bin/other.exe";
+    fakeos::state().desk.processes[43] = root + "/Games/Witcher3/bin/other.exe";
   }
   learnRunning(43, "other.exe");  // already examined: returns at once
   EXPECT_EQ(exePathOf("other.exe"), "/elsewhere/other.exe");
