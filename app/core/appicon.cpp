@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/png.h"
-#include "core/services.h"
 #include "overlay/xrender.h"
 
 namespace om {

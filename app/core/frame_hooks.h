@@ -34,9 +34,4 @@ void frameEnd(Frame& f);
 // On the way out: puts back the mouse speed the lens lowered (when it did).
 void lensRestoreMouseSpeed();
 
-// Elsewhere: the brightness boost (1 = off) and a forced update check (run on
-// its own task by the frame).
-void setBrightness(double factor);
-void checkUpdate(bool force);
-
 }  // namespace om

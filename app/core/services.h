@@ -146,8 +146,6 @@ void hwDeckLoop();
 Json hwList();
 // Shows or hides the pop-out deck window (own task).
 void toggleDeck();
-// One status row per Stream Deck (an empty list when there is nothing to show).
-Json hwList();
 
 // ---- application core ----------------------------------------------------
 // Writes (on) or deletes (off) the start-with-Windows value for the program

@@ -2,17 +2,10 @@
 // empty form of its call; a subsystem that lands deletes its lines here and
 // defines the function in its own files.
 #include "core/frame_hooks.h"
-#include "core/repair.h"
 #include "core/services.h"
 #include "overlay/panel.h"
 
-#ifndef OMBREL_VERSION
-#define OMBREL_VERSION ""  // the icon tool builds this file on its own
-#endif
-
 namespace om {
-
-// settings server
 
 // screen overlays and display
 bool lensShown() { return false; }
