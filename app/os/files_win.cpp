@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "os/files.h"
 #include "os/procs_win.h"
 #include "os/wide_win.h"
@@ -63,27 +65,49 @@ bool renamePath(const std::string& from, const std::string& to) {
 
 bool removeFile(const std::string& path) { return DeleteFileW(u16(path).c_str()); }
 
-bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+namespace {
+
+// Opens an existing file to read, shared with writers and deletion so that a
+// file another program holds open can still be read; INVALID_HANDLE_VALUE
+// when it cannot be opened.
+HANDLE openShared(const std::string& path, DWORD access, DWORD flags) {
   auto open = WINPROC(CreateFileW);
+  if (!open || !WINPROC(CloseHandle)) return INVALID_HANDLE_VALUE;
+  return open(u16(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+              OPEN_EXISTING, flags, nullptr);
+}
+
+void closeFile(HANDLE h) { WINPROC(CloseHandle)(h); }
+
+// Reads into out until it is full or the file ends; `got` counts the bytes
+// read so far. False when a read fails.
+bool readInto(HANDLE h, std::string& out, size_t& got) {
   auto read = WINPROC(ReadFile);
-  auto close = WINPROC(CloseHandle);
-  if (!open || !read || !close) return false;
-  HANDLE h = open(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!read) return false;
+  got = 0;
+  while (got < out.size()) {
+    DWORD n = 0;
+    DWORD want = DWORD(std::min<size_t>(out.size() - got, 1u << 30));
+    if (!read(h, out.data() + got, want, &n, nullptr)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+  HANDLE h = openShared(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(h, &size) && uint64_t(size.QuadPart) <= maxBytes;
   if (ok) {
     out.assign(size_t(size.QuadPart), '\0');
     size_t got = 0;
-    while (ok && got < out.size()) {
-      DWORD n = 0;
-      DWORD want = DWORD(std::min<size_t>(out.size() - got, 1u << 30));
-      ok = read(h, out.data() + got, want, &n, nullptr) && n > 0;
-      got += n;
-    }
+    ok = readInto(h, out, got) && got == out.size();
   }
-  close(h);
+  closeFile(h);
   return ok;
 }
 
@@ -120,35 +144,14 @@ std::string selfExePath() {
   }
 }
 
-}  // namespace om::os
-
-#include <algorithm>
-
-namespace om::os {
-
 bool readFilePart(const std::string& path, std::string& out, size_t maxBytes) {
-  auto open = WINPROC(CreateFileW);
-  auto read = WINPROC(ReadFile);
-  auto close = WINPROC(CloseHandle);
-  if (!open || !read || !close) return false;
-  HANDLE h = open(u16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = openShared(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return false;
   out.assign(maxBytes, '\0');
   size_t got = 0;
-  bool ok = true;
-  while (got < out.size()) {
-    DWORD n = 0;
-    DWORD want = DWORD(std::min<size_t>(out.size() - got, 1u << 30));
-    if (!read(h, out.data() + got, want, &n, nullptr)) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    got += n;
-  }
+  bool ok = readInto(h, out, got);
   out.resize(got);
-  close(h);
+  closeFile(h);
   return ok;
 }
 
@@ -184,17 +187,13 @@ bool listDir(const std::string& path, std::vector<DirEntry>& out, size_t max) {
 
 std::optional<uint64_t> fileSize(const std::string& path) {
   // Opening the file follows links, so a linked file reports its target's size.
-  auto open = WINPROC(CreateFileW);
-  auto close = WINPROC(CloseHandle);
-  if (!open || !close) return std::nullopt;
-  HANDLE h = open(u16(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = openShared(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   std::optional<uint64_t> r;
   if (GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     r = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  close(h);
+  closeFile(h);
   return r;
 }
 
@@ -210,10 +209,6 @@ std::string driveRoot(char letter) {
   if (letter < 'A' || letter > 'Z' || !(GetLogicalDrives() & (1u << (letter - 'A')))) return "";
   return std::string(1, letter) + ":\\";
 }
-
-}  // namespace om::os
-
-namespace om::os {
 
 std::string windowsDir() {
   wchar_t buf[MAX_PATH];

@@ -6,6 +6,7 @@
 #include "os/procs_win.h"
 #include "os/text.h"
 #include "os/wide_win.h"
+#include "os/window.h"
 
 namespace om::os {
 
@@ -41,35 +42,20 @@ int fontsMade() {
 
 std::vector<uint8_t> textMask(const std::string& utf8, int size, bool bold, TextAlign align, const TextBox& b) {
   if (b.clipW <= 0 || b.clipH <= 0) return {};
-  auto mkdc = WINPROC(CreateCompatibleDC);
-  auto mkdib = WINPROC(CreateDIBSection);
   auto sel = WINPROC(SelectObject);
-  auto del = WINPROC(DeleteObject);
-  auto deldc = WINPROC(DeleteDC);
   auto draw = WINPROC(DrawTextW);
   auto color = WINPROC(SetTextColor);
   auto mode = WINPROC(SetBkMode);
-  if (!mkdc || !mkdib || !sel || !del || !deldc || !draw || !color || !mode) return {};
+  if (!sel || !draw || !color || !mode) return {};
   HFONT f = font(size, bold);
   if (!f) return {};
 
-  HDC dc = mkdc(nullptr);
-  if (!dc) return {};
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = b.clipW;
-  bi.bmiHeader.biHeight = -b.clipH;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bmp = mkdib(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bmp || !bits) {
-    if (bmp) del(bmp);
-    deldc(dc);
+  Dib d = newDIB(b.clipW, b.clipH);
+  if (!d.dc || !d.bits) {
+    freeDIB(d);
     return {};
   }
-  HGDIOBJ oldBmp = sel(dc, bmp);
+  HDC dc = HDC(d.dc);
   HGDIOBJ oldFont = sel(dc, f);
   color(dc, RGB(255, 255, 255));
   mode(dc, TRANSPARENT);
@@ -88,15 +74,13 @@ std::vector<uint8_t> textMask(const std::string& utf8, int size, bool bold, Text
   if (auto flush = reinterpret_cast<BOOL(WINAPI*)()>(win::systemProc(L"gdi32.dll", "GdiFlush"))) flush();
 
   std::vector<uint8_t> out(size_t(b.clipW) * size_t(b.clipH));
-  const uint8_t* p = static_cast<const uint8_t*>(bits);
+  const uint8_t* p = d.bits;
   for (size_t i = 0; i < out.size(); i++) {
     const uint8_t* q = p + i * 4;
     out[i] = std::max(q[0], std::max(q[1], q[2]));
   }
   sel(dc, oldFont);
-  sel(dc, oldBmp);
-  del(bmp);
-  deldc(dc);
+  freeDIB(d);
   return out;
 }
 
