@@ -33,6 +33,44 @@ ombrel_cleanup() {
     rm -f "$pids"
   fi
 }
+
+# ---- for the test steps ------------------------------------------------------
+# A step's Wine part: the display and the prefix, the program ($EXE), the
+# window probe ($PROBE) and the program's data folder ($DATA).
+ombrel_step() {
+  ombrel_display
+  ombrel_prefix
+  EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
+  PROBE=$(realpath "${BUILD:-build}/win/ombrel_winprobe.exe")
+  DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
+}
+# check NAME CONDITION: evaluates the condition, prints "ok" or "FAIL" with the
+# name and counts it in $passed or $fails.
+passed=0 fails=0
+check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
+# The closing line of a step, and its status: ombrel_result NAME
+ombrel_result() { echo "$1: $passed passed, $fails failed"; [[ $fails == 0 ]]; }
+# Ends every ombrel.exe in the prefix.
+ombrel_stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
+# The window probe (tests/win/winprobe.cpp), its output without CR.
+probe() { timeout 30 "$WINE" "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+# Waits up to 30 s for a file to hold something.
+ombrel_wait_file() { for _ in $(seq 150); do [[ -s $1 ]] && break; sleep 0.2; done; }
+# Starts ombrel.exe --tray ($PID) and waits up to 20 s for its tray icon.
+ombrel_start_tray() {
+  "$WINE" "$EXE" --tray >/dev/null 2>&1 &
+  PID=$!
+  for _ in $(seq 100); do [[ $(probe icon) == "icon 1 "* ]] && break; sleep 0.2; done
+}
+# Quits through the tray menu's command 9 and waits for the program; its exit
+# status lands in $RC.
+ombrel_quit() {
+  probe cmd 9 >/dev/null
+  for _ in $(seq 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
+  wait "$PID" 2>/dev/null
+  RC=$?
+}
+
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   set -e
   ombrel_display

@@ -4,19 +4,13 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
-ombrel_display
-ombrel_prefix
-EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
-DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
-fails=0
-check() { if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails+1)); fi; }
-stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
+ombrel_step
 
-stop_all
+ombrel_stop_all
 rm -rf "$DATA"
 "$WINE" "$EXE" --tray >/dev/null 2>&1 &
 FIRST=$!
-for _ in $(seq 100); do [[ -f "$DATA/settings.json" ]] && break; sleep 0.2; done
+ombrel_wait_file "$DATA/settings.json"
 check "first start writes settings.json" '[[ -f "$DATA/settings.json" ]]'
 check "settings.json holds the defaults at version 5" 'grep -q "\"v\": 5," "$DATA/settings.json" && grep -q "\"name\": \"Classic Green\"" "$DATA/settings.json"'
 check "the first instance keeps running" 'kill -0 $FIRST 2>/dev/null'
@@ -40,7 +34,6 @@ check "after the old copy ends, the restarted copy runs on as the first instance
 timeout 30 "$WINE" "$EXE" --tray >/dev/null 2>&1; rc=$?
 check "and a further start is a second instance (rc=$rc)" '[[ $rc == 0 ]] && kill -0 $NEXT 2>/dev/null'
 
-stop_all
+ombrel_stop_all
 wait $NEXT 2>/dev/null
-echo "startup: $((10-fails)) passed, $fails failed"
-[[ $fails == 0 ]]
+ombrel_result startup

@@ -5,12 +5,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
-ombrel_display
-ombrel_prefix
-EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
-DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
-passed=0 fails=0
-check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
+ombrel_step
 PID=
 start() { "$WINE" "$EXE" --tray >/dev/null 2>&1 & PID=$!; }
 stop() {
@@ -27,7 +22,7 @@ rm -rf "$DATA"; mkdir -p "$DATA"
 printf '{"v": 5, "show": "yes", "offX": 12}' > "$DATA/settings.json"
 cp "$DATA/settings.json" /tmp/ombrel-broken.$$
 start
-for _ in $(seq 150); do [[ -f "$DATA/settings.json.bad" ]] && break; sleep 0.2; done
+ombrel_wait_file "$DATA/settings.json.bad"
 check "a broken settings file is kept as settings.json.bad" 'cmp -s "$DATA/settings.json.bad" /tmp/ombrel-broken.$$'
 check "the program runs on the defaults" 'sleep 1; kill -0 $PID 2>/dev/null'
 check "no defaults were written over the broken file" '! grep -q "Classic Green" "$DATA/settings.json" 2>/dev/null'
@@ -41,7 +36,7 @@ rm -rf "$DATA"; mkdir -p "$DATA"
 V0='{"show": true, "keepExes": ["Game.EXE"], "profiles": {"Game.EXE": "TMX1:e30="}}'
 printf '%s' "$V0" > "$DATA/settings.json"
 start
-for _ in $(seq 150); do [[ -s "$DATA/panel.url" ]] && break; sleep 0.2; done
+ombrel_wait_file "$DATA/panel.url"
 check "the program starts on a version 0 file" 'kill -0 $PID 2>/dev/null'
 check "the version 0 file is not rewritten at load" '[[ $(cat "$DATA/settings.json") == "$V0" ]]'
 check "nothing is kept aside" '[[ ! -e "$DATA/settings.json.bad" ]]'
@@ -64,5 +59,4 @@ check "the old tables moved into games under the lower-case name" \
   'python3 -c "import json,sys; g=json.load(open(sys.argv[1]))[\"games\"]; sys.exit(not (list(g)==[\"game.exe\"] and g[\"game.exe\"][\"keep\"] and g[\"game.exe\"][\"xhair\"]==\"TMX1:e30=\"))" "$DATA/settings.json"'
 stop
 
-echo "settings: $passed passed, $fails failed"
-[[ $fails == 0 ]]
+ombrel_result settings

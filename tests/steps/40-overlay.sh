@@ -5,30 +5,14 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
-ombrel_display
-ombrel_prefix
-B=${BUILD:-build}
-EXE=$(realpath "$B/win/ombrel.exe")
-PROBE=$(realpath "$B/win/ombrel_winprobe.exe")
-KEYS=$(realpath "$B/win/ombrel_sendkeys.exe")
-DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
+ombrel_step
+KEYS=$(realpath "${BUILD:-build}/win/ombrel_sendkeys.exe")
 SHOT=$(mktemp -d)
-passed=0 fails=0
-check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
-probe() { timeout 30 "$WINE" "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
-stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
 start() {  # with "show" as given, written into the settings before the start
   mkdir -p "$DATA"
   echo "{\"v\": 5, \"show\": $1}" >"$DATA/settings.json"
-  "$WINE" "$EXE" --tray >/dev/null 2>&1 &
-  PID=$!
-  for _ in $(seq 100); do [[ $(probe icon) == "icon 1 "* ]] && break; sleep 0.2; done
+  ombrel_start_tray
   sleep 1
-}
-quit() {
-  probe cmd 9 >/dev/null
-  for _ in $(seq 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
-  wait "$PID" 2>/dev/null
 }
 shoot() { xwd -root -silent -display "$DISPLAY" >"$SHOT/screen.xwd" 2>/dev/null; }
 # Pixels of a colour (r g b, each within 40) in a w x h box at (x, y) of the last screenshot.
@@ -42,7 +26,7 @@ near() {
 green() { shoot; near "$1" "$2" "$3" "$4" 0 255 102; }
 visible() { probe windows | awk -v c="$1" '$1 == c {print $3}'; }
 
-stop_all
+ombrel_stop_all
 rm -rf "$DATA"
 
 # The primary monitor is the whole 1920 x 1080 screen: the centre is (960, 540).
@@ -67,15 +51,14 @@ grep -q '"show": false' "$DATA/settings.json"
 check "F8 saved show off" '[[ $? == 0 ]]'
 sleep 2
 check "the toast is gone after 1.8 s" '[[ $(visible TMX_Toast) == 0 ]]'
-quit
+ombrel_quit
 
 start false
 n=$(green 939 519 42 42)
 check "show off: no crosshair green at the centre ($n pixels)" '[[ $n == 0 ]]'
 check "show off: the crosshair window is hidden" '[[ $(visible TMX_Cross) == 0 ]]'
-quit
+ombrel_quit
 
-stop_all
+ombrel_stop_all
 rm -rf "$SHOT"
-echo "overlay: $passed passed, $fails failed"
-[[ $fails == 0 ]]
+ombrel_result overlay

@@ -5,22 +5,26 @@
 # end the program with status 0.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source tools/wine.sh
 B=${BUILD:-build}
-fails=0
-total=0
-check() { total=$((total+1)); if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails+1)); fi; }
 client() {  # client URL_FILE NAME -> adds the client's counts
   local out; out=$(python3 tests/steps/server_client.py "$1" "$2"); local rc=$?
   echo "$out"
   local line; line=$(tail -n1 <<<"$out")
   local p f; p=$(sed -n 's/.*: \([0-9]*\) passed.*/\1/p' <<<"$line"); f=$(sed -n 's/.*, \([0-9]*\) failed.*/\1/p' <<<"$line")
-  total=$((total + ${p:-0} + ${f:-0})); fails=$((fails + ${f:-1}))
-  [[ -n $p ]] || { total=$((total+1)); echo "FAIL the $2 client did not finish"; }
+  passed=$((passed + ${p:-0})); fails=$((fails + ${f:-1}))
+  [[ -n $p ]] || echo "FAIL the $2 client did not finish"
   return $rc
 }
 wait_exit() {  # wait_exit PID SECONDS -> 0 when it ended in time
   for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
   return 1
+}
+after_quit() {  # after_quit NAME PID SECONDS: it ends in time, with status 0
+  check "$1: the program ends soon after /api/quit" "wait_exit $2 $3"
+  kill -0 "$2" 2>/dev/null && kill "$2"
+  wait "$2" 2>/dev/null; rc=$?
+  check "$1: exit status 0 after /api/quit (rc=$rc)" '[[ $rc == 0 ]]'
 }
 
 # --- host build --------------------------------------------------------------
@@ -28,28 +32,17 @@ HOSTDIR=$(mktemp -d)
 APPDATA=$HOSTDIR "$B/host/ombrel_host" --tray >"$HOSTDIR/log" 2>&1 &
 HOSTPID=$!
 client "$HOSTDIR/TALMERIC Ombrel/panel.url" host-client
-check "host: the program ends soon after /api/quit" 'wait_exit $HOSTPID 10'
-kill -0 $HOSTPID 2>/dev/null && kill $HOSTPID
-wait $HOSTPID 2>/dev/null; rc=$?
-check "host: exit status 0 after /api/quit (rc=$rc)" '[[ $rc == 0 ]]'
+after_quit host $HOSTPID 10
 rm -rf "$HOSTDIR"
 
 # --- ombrel.exe under Wine ---------------------------------------------------
-source tools/wine.sh
-ombrel_display
-ombrel_prefix
-EXE=$(realpath "$B/win/ombrel.exe")
-DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
-"$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1
+ombrel_step
+ombrel_stop_all
 rm -f "$DATA/panel.url"
 "$WINE" "$EXE" --tray >/dev/null 2>&1 &
 WINEPID=$!
 client "$DATA/panel.url" wine-client
-check "wine: the program ends soon after /api/quit" 'wait_exit $WINEPID 20'
-kill -0 $WINEPID 2>/dev/null && kill $WINEPID
-wait $WINEPID 2>/dev/null; rc=$?
-check "wine: exit status 0 after /api/quit (rc=$rc)" '[[ $rc == 0 ]]'
-"$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1
+after_quit wine $WINEPID 20
+ombrel_stop_all
 
-echo "server: $((total-fails)) passed, $fails failed"
-[[ $fails == 0 ]]
+ombrel_result server

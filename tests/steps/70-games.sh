@@ -6,17 +6,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
-ombrel_display
-ombrel_prefix
-EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
+ombrel_step
 FIX=tests/fixtures/games/pc
 C="$WINEPREFIX/drive_c"
-DATA="$C/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
 TMP=$(mktemp -d)
-fails=0
-passed=0
-check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
-stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
 unseed() {
   rm -rf "$C/fakepc" "$C/XboxGames" "$C/ProgramData/Epic"
   for k in 'HKCU\Software\Valve' 'HKLM\SOFTWARE\WOW6432Node\GOG.com' \
@@ -31,7 +24,7 @@ unseed() {
   done
 }
 
-stop_all
+ombrel_stop_all
 unseed
 # The fake PC: @ROOT@ becomes C:/fakepc in the text files and the registry map.
 mkdir -p "$C/fakepc" "$C/ProgramData"
@@ -43,7 +36,7 @@ mv "$C/fakepc/ProgramData/Epic" "$C/ProgramData/Epic"
 "$WINE" reg import 'C:\fakepc\registry.reg' >/dev/null 2>&1
 rm -rf "$DATA"
 "$WINE" "$EXE" --tray >/dev/null 2>&1 &
-for _ in $(seq 150); do [[ -s "$DATA/panel.url" ]] && break; sleep 0.2; done
+ombrel_wait_file "$DATA/panel.url"
 URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null)
 BASE=${URL%%/\?k=*}
 KEY=${URL##*k=}
@@ -71,8 +64,7 @@ check "a game without a hero has no hero picture (status $code)" '[[ $code == 40
 body=$(curl -s -m 30 -X POST -H "X-Key: $KEY" "$BASE/api/launch?id=xbox%3AMicrosoft.Halo")
 check "a game without a launch action is refused" '[[ $body == *"Open it from its own launcher."* ]]'
 
-stop_all
+ombrel_stop_all
 unseed
 rm -rf "$TMP"
-echo "games: $passed passed, $fails failed"
-[[ $fails == 0 ]]
+ombrel_result games
