@@ -12,10 +12,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180;
 
-// Two doubles worked on at once: each lane rounds exactly as the same
-// operation on one double would, so this only halves the divisions' cost.
-using D2 = double __attribute__((vector_size(16)));
-
 Shape rect(double x, double y, double hw, double hh, double a) {
   Shape s;
   s.k = 'r';
@@ -299,27 +295,19 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
     if (u < -1 || v < -1 || u > w || v > h) return false;
     int iu = int(std::floor(u)), iv = int(std::floor(v));
     double fu = u - iu, fv = v - iv, sum = 0, cr0 = 0, cg = 0, cb = 0;
-    // The four taps' weights, divided two at a time; a tap outside the
-    // picture or fully transparent is skipped, as its weight would be 0.
-    const uint8_t* q[4];
-    double num[4];
-    for (int t = 0; t < 4; t++) {
-      int i = t & 1, j = t >> 1, x = iu + i, y = iv + j;
-      q[t] = x < 0 || y < 0 || x >= w || y >= h ? nullptr : &im->rgba[(size_t(y) * w + x) * 4];
-      if (q[t] && q[t][3] == 0) q[t] = nullptr;
-      num[t] = q[t] ? (1 - std::abs(i - fu)) * (1 - std::abs(j - fv)) * q[t][3] : 0;
-    }
-    const D2 w01 = D2{num[0], num[1]} / 255.0, w23 = D2{num[2], num[3]} / 255.0;
-    const double wts[4] = {w01[0], w01[1], w23[0], w23[1]};
-    for (int t = 0; t < 4; t++) {
-      double wt = wts[t];
-      if (!q[t] || wt <= 0) continue;
-      sum += wt, cr0 += q[t][0] * wt, cg += q[t][1] * wt, cb += q[t][2] * wt;
-    }
+    for (int j = 0; j < 2; j++)
+      for (int i = 0; i < 2; i++) {
+        int x = iu + i, y = iv + j;
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const uint8_t* q = &im->rgba[(size_t(y) * w + x) * 4];
+        if (q[3] == 0) continue;  // its weight would be 0
+        double wt = (1 - std::abs(i - fu)) * (1 - std::abs(j - fv)) * q[3] / 255.0;
+        if (wt <= 0) continue;
+        sum += wt, cr0 += q[0] * wt, cg += q[1] * wt, cb += q[2] * wt;
+      }
     if (sum <= 0) return false;
     pa = float(sum);
-    const D2 rg = D2{cr0, cg} / sum;
-    rgb[0] = float(rg[0]), rgb[1] = float(rg[1]), rgb[2] = float(cb / sum);
+    rgb[0] = float(cr0 / sum), rgb[1] = float(cg / sum), rgb[2] = float(cb / sum);
     return true;
   };
 
