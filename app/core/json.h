@@ -36,8 +36,11 @@ namespace om {
 
 using Json = nlohmann::ordered_json;
 
-// Parses text; false (and a null value) when it is not JSON. Never throws.
+// Parses text; false (and a null value) when it is not JSON. Never throws
+// (but for running out of memory).
 bool parseJson(std::string_view text, Json& out);
+// The same for the first JSON value of a text, whatever follows it.
+bool parseFirstJson(std::string_view text, Json& out);
 
 // ---- writing -------------------------------------------------------------
 
