@@ -56,6 +56,21 @@ void BM_IdleLoopCpuPerWallSecond(benchmark::State& st) {
 }
 BENCHMARK(BM_IdleLoopCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The same second with the frame left out: what the system charges for waking
+// a thread 125 times a second. The loop's own share is the difference.
+void BM_BareWaitCpuPerWallSecond(benchmark::State& st) {
+  double cpu = 0, wall = 0;
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    double c0 = threadCpuSeconds();
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) om::os::frameWait(8);
+    cpu += threadCpuSeconds() - c0;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  st.counters["cpu_percent_of_core"] = 100 * cpu / wall;
+}
+BENCHMARK(BM_BareWaitCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_IdleFrame(benchmark::State& st) {
   setUp();
   om::UiLoop u;

@@ -303,4 +303,23 @@ bool fromJson(std::string_view text, T& out, std::string* why = nullptr) {
   return err.ok();
 }
 
+// Gives `into` the value `from` holds for every field that the object `j`
+// does not name (keys matched as reading matches them). A named field, even
+// one set to null, is left as read.
+template <class T>
+void keepAbsentFields(const Json& j, T& into, const T& from) {
+  if (!j.is_object()) return;
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              for (auto it = j.begin(); it != j.end(); ++it)
+                if (keyFoldEq(f.key, it.key())) return;
+              into.*(f.ptr) = from.*(f.ptr);
+            }(),
+            ...);
+      },
+      JsonFields<T>::fields);
+}
+
 }  // namespace om

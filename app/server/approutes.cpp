@@ -25,10 +25,16 @@ constexpr size_t kCursorLimit = 4u << 20;
 constexpr size_t kEqLimit = 64u << 10;
 
 Reply configRoute(const Request& r) {
+  Json body;
   Config posted;
-  if (!decodeBody(r, posted)) return jsonError(400, "Bad settings.");
+  JsonReadErr err;
+  if (firstJsonValue(r.body, body)) readJson(body, posted, err);
+  if (!body.is_object() || !err.ok()) return jsonError(400, "Bad settings.");
   Snapshot old = snapshot();
   update([&](Config& live) {
+    // A page that does not know a section (an older page still open) leaves
+    // it out of its post; the stored section stays rather than being emptied.
+    keepAbsentFields(body, posted, live);
     // Only their own routes change these: the account, the cursor that is
     // applied, and the games the user picked by hand.
     posted.username = live.username;

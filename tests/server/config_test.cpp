@@ -26,6 +26,7 @@ void storeKnownDocument() {
     c.cursor.keep = false;
     c.myGames = {{"Mine", "C:\\Games\\mine.exe"}};
     c.hud.pingHost = "9.9.9.9";
+    c.offX = 5;
   });
 }
 
@@ -87,13 +88,21 @@ TEST(ConfigRoute, ReplacesTheDocumentButKeepsWhatOnlyOtherRoutesChange) {
          ASSERT_EQ(c.myGames.size(), 1u);
          EXPECT_EQ(c.myGames[0].name, "Mine");
        }},
-      {"a section left out gets its repaired empty value, not the old one",
-       [](Json& j) { j.erase("hud"); },
+      {"a section left out keeps its stored value",
+       [](Json& j) {
+         j.erase("hud");
+         j.erase("offX");
+       },
+       [](const Config& c) {
+         EXPECT_EQ(c.hud.pingHost, "9.9.9.9");
+         EXPECT_EQ(c.offX, 5);
+       }},
+      {"a section posted as null gets its repaired empty value",
+       [](Json& j) { j["hud"] = nullptr; },
        [](const Config& c) {
          Config empty;
          fixConfig(empty);
          EXPECT_EQ(*toJson(c.hud), *toJson(empty.hud));
-         EXPECT_NE(c.hud.pingHost, "9.9.9.9");
        }},
       {"an ordinary key is replaced",
        [](Json& j) { j["offX"] = 12; },
@@ -117,7 +126,7 @@ TEST(ConfigRoute, ABodyThatDoesNotDecodeChangesNothing) {
   storeKnownDocument();
   uint64_t ver = snapshot().ver;
   std::string full = *toJson(*snapshot());
-  for (const std::string& body : {std::string("not json"), std::string(R"({"offX":"twelve"})"),
+  for (const std::string& body : {std::string("not json"), std::string("null"), std::string(R"({"offX":"twelve"})"),
                                   full.substr(0, full.size() / 2), std::string()}) {
     http::Request rq = req("POST", "/api/config", body);
     http::Reply r = http::serve(rq);
