@@ -297,8 +297,11 @@ class TextReader {
     int v = 0;
     for (int i = 0; i < 4; i++) {
       unsigned char c = *p_++;
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-      if (d < 0) return -1;
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else return -1;
       v = v * 16 + d;
     }
     return v;
@@ -393,7 +396,7 @@ class TextReader {
     // strtod reads the decimal point of the C library's locale.
     size_t dot = token.find('.');
     if (dot != std::string::npos) {
-      const lconv* lc = std::localeconv();
+      const std::lconv* lc = std::localeconv();
       if (lc && lc->decimal_point && *lc->decimal_point) token[dot] = *lc->decimal_point;
     }
     double d = std::strtod(token.c_str(), &stop);
