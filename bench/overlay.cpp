@@ -1,5 +1,19 @@
 // renderX of the default crosshair and of the largest document the bounds
 // allow, at rest, half open and fully open; drawPanel of a wide HUD info panel.
+//
+// Measured on the 8-core build machine with other builds running (load
+// average 20-30), 2026-12-17, the code before and after in turn, optimised
+// build as tools/bench.sh makes it (wall time; CPU time within a few %):
+//                              before        after
+//   BM_RenderDefault/0..2      21-23 us      20-23 us
+//   BM_RenderLargest/0..2      102-124 ms    59-65 ms   (side 1482)
+//   BM_DrawPanelWideInfo       1.26 ms       0.62 ms
+// Against the 4 ms frame: the default crosshair and the widest panel fit
+// easily; the largest crosshair (256 px picture, glow 12, outline 4, scale 4)
+// still takes some 15 frames per fire level. Its time goes mostly to layering
+// the turned picture under everything over the 1482 x 1482 bitmap (about
+// 15 divisions a pixel, each needed to keep every byte as it was), then the
+// outline's and fill's edge samples, then the glow.
 #include <benchmark/benchmark.h>
 
 #include "core/base64.h"

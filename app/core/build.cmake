@@ -4,7 +4,8 @@ set(GEN ${CMAKE_BINARY_DIR}/gen)
 file(MAKE_DIRECTORY ${GEN})
 # The crosshair renderer the icon is drawn with is listed in MKICON_XRENDER:
 # the portable renderer files.
-set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/overlay/xrender.cpp ${CMAKE_SOURCE_DIR}/app/overlay/picture.cpp)
+set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/overlay/xrender.cpp ${CMAKE_SOURCE_DIR}/app/overlay/picture.cpp
+  ${CMAKE_SOURCE_DIR}/app/overlay/coverage.cpp ${CMAKE_SOURCE_DIR}/app/overlay/blur.cpp)
 set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core/appicon.cpp
   ${CMAKE_SOURCE_DIR}/app/core/png.cpp ${CMAKE_SOURCE_DIR}/app/core/crosshair.cpp ${CMAKE_SOURCE_DIR}/app/core/json.cpp
   ${CMAKE_SOURCE_DIR}/app/core/base64.cpp ${MKICON_XRENDER})
@@ -14,6 +15,7 @@ add_custom_command(
   COMMAND ${GEN}/mkicon ${GEN}/ombrel.ico ${GEN}/icon.png
   DEPENDS ${MKICON_SRC} ${CMAKE_SOURCE_DIR}/app/core/appicon.h ${CMAKE_SOURCE_DIR}/app/core/png.h
     ${CMAKE_SOURCE_DIR}/app/core/services.h ${CMAKE_SOURCE_DIR}/app/overlay/xrender.h
+    ${CMAKE_SOURCE_DIR}/app/overlay/raster.h
   COMMENT "Drawing the program icon"
   VERBATIM)
 add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)

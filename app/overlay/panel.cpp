@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "os/text.h"
 
@@ -23,6 +24,26 @@ void layOver(Straight& p, uint32_t rgb, double A) {
   p.a = na;
 }
 
+bool same(const Straight& a, const Straight& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Laying one colour at the same alpha over the same pixel gives the same
+// pixel, so a run of equal pixels (most of a panel) is worked out once.
+struct LayOverRun {
+  uint32_t rgb;
+  bool valid = false;
+  double A = 0;
+  Straight before, after;
+  void apply(Straight& p, double a) {
+    if (!(valid && a == A && same(p, before))) {
+      before = p, A = a, valid = true;
+      layOver(p, rgb, a);
+      after = p;
+      return;
+    }
+    p = after;
+  }
+};
+
 os::TextAlign alignOf(const OvItem& it) {
   if (it.Wrap) return os::TextAlign::Wrap;
   if (it.Right) return os::TextAlign::Right;
@@ -39,7 +60,9 @@ double rrCover(int px, int py, int x, int y, int w, int h, int r) {
   double rr = std::max(0.0, std::min(double(r), std::min(w, h) / 2.0));
   double qx = std::clamp(cx, x + rr, x + w - rr);
   double qy = std::clamp(cy, y + rr, y + h - rr);
-  double d = std::hypot(cx - qx, cy - qy);
+  // hypot of a length and 0 is that length exactly: only corners need it.
+  double dx = cx - qx, dy = cy - qy;
+  double d = dx == 0 ? std::abs(dy) : dy == 0 ? std::abs(dx) : std::hypot(dx, dy);
   return std::min(1.0, std::max(0.0, rr - d + 0.5));
 }
 
@@ -50,10 +73,11 @@ void drawPanel(PanelBitmap& bm, uint32_t background, int radius, const std::vect
   std::vector<Straight> work(size_t(W) * H);
   if (background >> 24) {
     double ba = (background >> 24) / 255.0;
+    LayOverRun run{background};
     for (int py = 0; py < H; py++)
       for (int px = 0; px < W; px++) {
         double e = ba * rrCover(px, py, 0, 0, W, H, radius);
-        if (e > 0) layOver(work[size_t(py) * W + px], background, e);
+        if (e > 0) run.apply(work[size_t(py) * W + px], e);
       }
   }
   for (const OvItem& it : items) {
@@ -63,26 +87,32 @@ void drawPanel(PanelBitmap& bm, uint32_t background, int radius, const std::vect
     if (x0 >= x1 || y0 >= y1) continue;
     if (it.Fill >> 24) {
       double fa = (it.Fill >> 24) / 255.0;
+      LayOverRun run{it.Fill};
       for (int py = y0; py < y1; py++)
         for (int px = x0; px < x1; px++) {
           double u = fa * rrCover(px, py, it.X, it.Y, it.W, it.H, it.Radius);
-          if (u > 0) layOver(work[size_t(py) * W + px], it.Fill, u);
+          if (u > 0) run.apply(work[size_t(py) * W + px], u);
         }
     }
     if (!it.Text.empty()) {
       os::TextBox box{it.W, it.H, x0 - it.X, y0 - it.Y, x1 - x0, y1 - y0};
       std::vector<uint8_t> mask = os::textMask(it.Text, it.Size, it.Bold, alignOf(it), box);
       if (mask.size() != size_t(box.clipW) * size_t(box.clipH)) continue;
+      LayOverRun run{it.Col & 0xFFFFFF};
       for (int py = y0; py < y1; py++)
         for (int px = x0; px < x1; px++) {
           uint8_t m = mask[size_t(py - y0) * box.clipW + (px - x0)];
-          if (m > 0) layOver(work[size_t(py) * W + px], it.Col & 0xFFFFFF, m / 255.0);
+          if (m > 0) run.apply(work[size_t(py) * W + px], m / 255.0);
         }
     }
   }
   for (size_t i = 0; i < work.size(); i++) {
     const Straight& p = work[i];
     uint8_t* q = &bm.px[i * 4];
+    if (i > 0 && same(p, work[i - 1])) {  // a run of equal pixels
+      std::memcpy(q, q - 4, 4);
+      continue;
+    }
     q[0] = uint8_t(p.b * p.a + 0.5), q[1] = uint8_t(p.g * p.a + 0.5), q[2] = uint8_t(p.r * p.a + 0.5);
     q[3] = uint8_t(p.a * 255 + 0.5);
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "overlay/raster.h"
+
 namespace om {
 
 namespace {
@@ -67,149 +69,6 @@ void scaleShape(Shape& s, double k) {
   for (double& v : s.p) v *= k;
 }
 
-// Every sample of a pixel lies within this distance of the pixel's centre.
-constexpr double kReach = 0.7072;
-
-// A shape with its rotation's sine and cosine worked out once.
-struct Prepared {
-  Shape s;
-  double ca = 1, sa = 0;
-  double edge[3][3] = {};  // triangle edges as unit normals and offsets, inside >= 0
-  bool flat = false;       // a triangle without area: always sampled
-  explicit Prepared(const Shape& sh) : s(sh) {
-    if (s.k == 'r') ca = std::cos(s.a), sa = std::sin(s.a);
-    if (s.k == 't') {
-      const double* p = s.p;
-      double area = (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]);
-      double sign = area >= 0 ? 1 : -1;
-      for (int i = 0; i < 3; i++) {
-        int a = 2 * i, b = 2 * ((i + 1) % 3);
-        double ex = p[b] - p[a], ey = p[b + 1] - p[a + 1], len = std::hypot(ex, ey);
-        if (len == 0 || area == 0) flat = true;
-        if (flat) continue;
-        // cross(edge, point - start) / len, oriented so that inside is positive
-        edge[i][0] = -ey / len * sign, edge[i][1] = ex / len * sign;
-        edge[i][2] = -(edge[i][0] * p[a] + edge[i][1] * p[a + 1]);
-      }
-    }
-  }
-  // Whether a whole pixel around (x, y) is out of the shape (-1), in it (1),
-  // or on its edge (0, sample it). Decided only where every sample would
-  // agree, so the coverage is exactly that of sampling every point.
-  int classify(double x, double y) const {
-    const double m = kReach;
-    switch (s.k) {
-      case 'r': {
-        double dx = x - s.x, dy = y - s.y;
-        double lx = std::abs(dx * ca + dy * sa), ly = std::abs(-dx * sa + dy * ca);
-        if (lx > s.hw + m || ly > s.hh + m) return -1;
-        return lx + m <= s.hw && ly + m <= s.hh ? 1 : 0;
-      }
-      case 'c': {
-        double d = std::hypot(x - s.x, y - s.y);
-        if (d - m > s.r) return -1;
-        return d + m <= s.r ? 1 : 0;
-      }
-      case 't': {
-        if (flat) return 0;
-        bool in = true;
-        for (const auto& e : edge) {
-          double d = e[0] * x + e[1] * y + e[2];
-          if (d < -m) return -1;
-          in = in && d >= m;
-        }
-        return in ? 1 : 0;
-      }
-      case 'a': {
-        double d = std::hypot(x - s.x, y - s.y);
-        if (d - m > s.r1 || d + m < s.r0) return -1;
-        bool radial = d - m >= s.r0 && d + m <= s.r1;
-        if (s.n <= 0) return radial ? 1 : 0;
-        if (d <= 2 * m) return 0;
-        double t = std::fmod(std::atan2(y - s.y, x - s.x) - s.off + kPi / 2, 2 * kPi);
-        if (t < 0) t += 2 * kPi;
-        double seg = 2 * kPi / s.n, pos = std::fmod(t, seg);
-        double mid = (s.r0 + s.r1) / 2;
-        if (mid == 0) mid = 1;
-        double slack = s.gr / mid, lo = 0.2 * seg - slack, hi = 0.8 * seg + slack;
-        double da = std::asin(m / d) + 1e-9;  // the pixel's angular half-width seen from the centre
-        if (lo <= 0 || hi >= seg) return 0;
-        double q = pos < lo ? pos + seg : pos;
-        if (q - da > hi && q + da < lo + seg) return -1;
-        return radial && pos - da >= lo && pos + da <= hi ? 1 : 0;
-      }
-    }
-    return 0;
-  }
-  bool in(double x, double y) const {
-    if (s.k == 'r') {
-      double dx = x - s.x, dy = y - s.y;
-      double lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
-      return std::abs(lx) <= s.hw && std::abs(ly) <= s.hh;
-    }
-    return inside(s, x, y);
-  }
-};
-
-void bounds(const Shape& s, double& x0, double& y0, double& x1, double& y1) {
-  double e = 0;
-  switch (s.k) {
-    case 't':
-      x0 = std::min({s.p[0], s.p[2], s.p[4]}), x1 = std::max({s.p[0], s.p[2], s.p[4]});
-      y0 = std::min({s.p[1], s.p[3], s.p[5]}), y1 = std::max({s.p[1], s.p[3], s.p[5]});
-      return;
-    case 'r': e = std::hypot(s.hw, s.hh); break;
-    case 'c': e = s.r; break;
-    case 'a': e = s.r1; break;
-  }
-  x0 = s.x - e, x1 = s.x + e, y0 = s.y - e, y1 = s.y + e;
-}
-
-void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& cov) {
-  const double half = N / 2.0;
-  const float unit = 1.0f / float(SS * SS);
-  for (const Shape& sh : shapes) {
-    Prepared p(sh);
-    double x0, y0, x1, y1;
-    bounds(sh, x0, y0, x1, y1);
-    int c0 = std::max(0, int(std::floor(x0 + half)) - 1), c1 = std::min(N - 1, int(std::ceil(x1 + half)) + 1);
-    int r0 = std::max(0, int(std::floor(y0 + half)) - 1), r1 = std::min(N - 1, int(std::ceil(y1 + half)) + 1);
-    for (int py = r0; py <= r1; py++)
-      for (int px = c0; px <= c1; px++) {
-        int kind = p.classify(px - half + 0.5, py - half + 0.5);
-        if (kind < 0) continue;
-        int h = kind > 0 ? SS * SS : 0;
-        for (int sy = 0; sy < SS && kind == 0; sy++) {
-          double y = py - half + (sy + 0.5) / SS;
-          for (int sx = 0; sx < SS; sx++)
-            if (p.in(px - half + (sx + 0.5) / SS, y)) h++;
-        }
-        if (h > 0) {
-          float& v = cov[size_t(py) * N + px];
-          v = std::min(1.0f, v + float(h) * unit);
-        }
-      }
-  }
-}
-
-// One box blur of radius r along rows (stride 1) or columns (stride N) of an
-// N x N raster; values outside count as 0.
-void boxPass(const std::vector<float>& in, std::vector<float>& out, int N, int r, bool rows) {
-  const double div = 2.0 * r + 1;
-  for (int line = 0; line < N; line++) {
-    size_t base = rows ? size_t(line) * N : size_t(line);
-    size_t step = rows ? 1 : size_t(N);
-    double sum = 0;
-    for (int i = 0; i <= std::min(r, N - 1); i++) sum += in[base + i * step];
-    for (int i = 0; i < N; i++) {
-      out[base + i * step] = float(sum / div);
-      int add = i + r + 1, drop = i - r;
-      if (add < N) sum += in[base + add * step];
-      if (drop >= 0) sum -= in[base + drop * step];
-    }
-  }
-}
-
 // Working rasters, kept per thread so that large crosshairs do not touch
 // fresh memory on every render; they hold nothing from one render to the next.
 struct Scratch {
@@ -220,14 +79,6 @@ Scratch& scratch(size_t n) {
   // After one giant crosshair the memory goes back once renders are small again.
   if (s.fill.capacity() > 4 * n + (1u << 16)) s = Scratch{};
   return s;
-}
-
-void blur(std::vector<float>& v, std::vector<float>& tmp, int N, int r) {
-  tmp.resize(v.size());
-  for (int pass = 0; pass < 3; pass++) {
-    boxPass(v, tmp, N, r, true);
-    boxPass(tmp, v, N, r, false);
-  }
 }
 
 int hexDigit(char ch) {
@@ -388,37 +239,54 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   for (Shape& s : shapes) scaleShape(s, scale);
   const int SS = scale >= 6 ? 2 : scale >= 3 ? 3 : 4;
 
+  // Each raster is +0 outside its rectangle, and only that part is cleared,
+  // written or read.
   Scratch& sc = scratch(size_t(N) * N);
+  auto clearIn = [&](std::vector<float>& v, const PixRect& r) {
+    v.resize(size_t(N) * N);
+    for (int y = r.y0; y <= r.y1; y++) std::fill(&v[size_t(y) * N + r.x0], &v[size_t(y) * N + r.x1] + 1, 0.0f);
+  };
   std::vector<float>& fill = sc.fill;
-  fill.assign(size_t(N) * N, 0.0f);
+  const PixRect fillArea = shapeArea(shapes, N);
+  clearIn(fill, fillArea);
   cover(shapes, N, SS, fill);
-  bool hasOutline = false, hasGlow = false;
   std::vector<float>& outline = sc.outline;
+  PixRect outlineArea;
   if (c.ol.on) {
     std::vector<Shape> grown;
     double w = outlineWidth(c, scale);
     for (const Shape& s : shapes) grown.push_back(growShape(s, w));
-    outline.assign(fill.size(), 0.0f);
+    outlineArea = shapeArea(grown, N);
+    clearIn(outline, outlineArea);
     cover(grown, N, SS, outline);
-    hasOutline = true;
   }
   std::vector<float>& glow = sc.glow;
-  if (c.glow.on) {
-    glow.assign(fill.begin(), fill.end());
-    hasGlow = true;
-    blur(glow, sc.tmp, N, glowRadius(c, scale));
-  }
+  PixRect glowArea;
+  if (c.glow.on) glowArea = blur3(fill, glow, sc.tmp, N, glowRadius(c, scale), fillArea);
 
   // The picture, sampled bilinearly where the final pass needs it.
   std::shared_ptr<const Image> im = c.img.on ? decodePic(c.img.src) : nullptr;
-  int picLo = 0, picHi = -1;
   double k = 1, pcr = 1, psr = 0;
   if (im) {
     k = picScale(c, *im, scale);
-    double r = -c.rot * kDeg, reach = k * (std::hypot(im->w, im->h) / 2 + 1) + 1;
+    double r = -c.rot * kDeg;
     pcr = std::cos(r), psr = std::sin(r);
-    picLo = std::max(0, int(std::floor(half - reach))), picHi = std::min(N - 1, int(std::ceil(half + reach)));
   }
+  // The bitmap columns of one row where the picture can show: its turned
+  // rectangle with the one-pixel bilinear fringe, and a spare pixel each side.
+  auto picSpan = [&](int py, int& lo, int& hi) {
+    lo = 0, hi = -1;
+    if (!im) return;
+    const double dy = py + 0.5 - half, su = k * (im->w / 2.0 + 0.5) + 1e-6, sv = k * (im->h / 2.0 + 0.5) + 1e-6;
+    Span sp;  // in dx, the offset of a pixel centre from the middle
+    sp.atMost(pcr, su + dy * psr);
+    sp.atMost(-pcr, su - dy * psr);
+    sp.atMost(psr, sv - dy * pcr);
+    sp.atMost(-psr, sv + dy * pcr);
+    if (!(sp.lo <= sp.hi)) return;
+    auto col = [&](double dx) { return std::clamp(dx + half - 0.5, -2.0, double(N + 1)); };
+    lo = std::max(0, int(std::ceil(col(sp.lo))) - 1), hi = std::min(N - 1, int(std::floor(col(sp.hi))) + 1);
+  };
   // Straight colour and alpha of the picture at a bitmap pixel; false where it has none.
   auto picAt = [&](int px, int py, float& pa, float rgb[3]) {
     const int w = im->w, h = im->h;
@@ -432,6 +300,7 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
         int x = iu + i, y = iv + j;
         if (x < 0 || y < 0 || x >= w || y >= h) continue;
         const uint8_t* q = &im->rgba[(size_t(y) * w + x) * 4];
+        if (q[3] == 0) continue;  // its weight would be 0
         double wt = (1 - std::abs(i - fu)) * (1 - std::abs(j - fv)) * q[3] / 255.0;
         if (wt <= 0) continue;
         sum += wt, cr0 += q[0] * wt, cg += q[1] * wt, cb += q[2] * wt;
@@ -450,25 +319,42 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   }
   const Rgb olc = rgbOf(c.ol.color);
 
-  for (size_t at = 0; at < fill.size(); at++) {
-    const int px = int(at % size_t(N)), py = int(at / size_t(N));
-    double R = 0, G = 0, B = 0, A = 0;
-    auto over = [&](double r, double g2, double b, double a) {
-      if (a <= 0) return;
-      double na = a + A * (1 - a), keep = A * (1 - a);
-      R = (r * a + R * keep) / na, G = (g2 * a + G * keep) / na, B = (b * a + B * keep) / na;
-      A = na;
-    };
-    float pa = 0, prgb[3];
-    if (im && px >= picLo && px <= picHi && py >= picLo && py <= picHi && picAt(px, py, pa, prgb))
-      over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
-    if (hasGlow) over(col.r, col.g, col.b, std::min(1.0, glow[at] * 1.6) * c.glow.a * c.a);
-    if (hasOutline) over(olc.r, olc.g, olc.b, outline[at] * c.ol.a * c.a);
-    over(col.r, col.g, col.b, fill[at] * c.a);
-    if (A <= 0) continue;
-    uint8_t* q = &out.px[at * 4];
-    q[0] = uint8_t(B * A + 0.5), q[1] = uint8_t(G * A + 0.5), q[2] = uint8_t(R * A + 0.5);
-    q[3] = uint8_t(A * 255 + 0.5);
+  auto rowIn = [](const PixRect& r, int py) { return r.y0 <= py && py <= r.y1 && r.x0 <= r.x1; };
+  for (int py = 0; py < N; py++) {
+    const bool inFill = rowIn(fillArea, py), inOutline = c.ol.on && rowIn(outlineArea, py),
+               inGlow = c.glow.on && rowIn(glowArea, py);
+    int lo = N, hi = -1, picLo, picHi;
+    picSpan(py, picLo, picHi);
+    if (picLo <= picHi) lo = picLo, hi = picHi;
+    if (inFill) lo = std::min(lo, fillArea.x0), hi = std::max(hi, fillArea.x1);
+    if (inOutline) lo = std::min(lo, outlineArea.x0), hi = std::max(hi, outlineArea.x1);
+    if (inGlow) lo = std::min(lo, glowArea.x0), hi = std::max(hi, glowArea.x1);
+    for (int px = lo; px <= hi; px++) {
+      const size_t at = size_t(py) * N + px;
+      auto from = [&](bool rowOn, const PixRect& r, const std::vector<float>& v) {
+        return rowOn && r.x0 <= px && px <= r.x1 ? v[at] : 0.0f;
+      };
+      const float fv = from(inFill, fillArea, fill), ov = from(inOutline, outlineArea, outline),
+                  gv = from(inGlow, glowArea, glow);
+      const bool onPic = px >= picLo && px <= picHi;
+      if (!onPic && !(fv > 0) && !(ov > 0) && !(gv > 0)) continue;  // every layer would be skipped
+      double R = 0, G = 0, B = 0, A = 0;
+      auto over = [&](double r, double g2, double b, double a) {
+        if (a <= 0) return;
+        double na = a + A * (1 - a), keep = A * (1 - a);
+        R = (r * a + R * keep) / na, G = (g2 * a + G * keep) / na, B = (b * a + B * keep) / na;
+        A = na;
+      };
+      float pa = 0, prgb[3];
+      if (onPic && picAt(px, py, pa, prgb)) over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
+      if (c.glow.on) over(col.r, col.g, col.b, std::min(1.0, gv * 1.6) * c.glow.a * c.a);
+      if (c.ol.on) over(olc.r, olc.g, olc.b, ov * c.ol.a * c.a);
+      over(col.r, col.g, col.b, fv * c.a);
+      if (A <= 0) continue;
+      uint8_t* q = &out.px[at * 4];
+      q[0] = uint8_t(B * A + 0.5), q[1] = uint8_t(G * A + 0.5), q[2] = uint8_t(R * A + 0.5);
+      q[3] = uint8_t(A * 255 + 0.5);
+    }
   }
   return out;
 }

@@ -72,6 +72,35 @@ else()
   target_link_libraries(ombrel_app PUBLIC CURL::libcurl)
 endif()
 
+# The release key the updater trusts: a setting of the release build, never
+# edited into the code.
+include(${CMAKE_CURRENT_LIST_DIR}/releasekey.cmake)
+set(OMBREL_RELEASE_KEY "a84dd783860cc66e14ded17b1aeabd3920246fff7e105e12d5feb309e6b7cac3"
+  CACHE STRING "public half of the release signing key, 64 hexadecimal digits")
+ombrel_release_key_bytes("${OMBREL_RELEASE_KEY}" OMBREL_RELEASE_KEY_BYTES)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/updkey.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "OMBREL_RELEASE_KEY_BYTES=${OMBREL_RELEASE_KEY_BYTES}")
+if(NOT OMBREL_TARGET STREQUAL "win")
+  # The key check, on good and bad keys.
+  set(key "A84DD783860CC66E14DED17B1AEABD3920246FFF7E105E12D5FEB309E6B7CAC3")
+  string(SUBSTRING "${key}" 0 63 short)
+  set(bad "must be exactly 64 hexadecimal digits")
+  foreach(c "upper-case|${key}|^0xa8,0x4d,0xd7,[0-9a-fx,]*,0xca,0xc3"
+            "short|${short}|${bad}"
+            "long|${key}0|${bad}"
+            "not-hex|${short}g|${bad}"
+            "prefixed|0x${short}|${bad}"
+            "empty||${bad}")
+    string(REPLACE "|" ";" c "${c}")
+    list(GET c 0 name)
+    list(GET c 1 value)
+    list(GET c 2 expect)
+    add_test(NAME release_key.${name}
+      COMMAND ${CMAKE_COMMAND} -DOMBREL_RELEASE_KEY=${value} -P ${CMAKE_CURRENT_LIST_DIR}/releasekey.cmake)
+    set_tests_properties(release_key.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expect}")
+  endforeach()
+endif()
+
 # The program with the test update key also trusted, for the Wine update test.
 if(OMBREL_TARGET STREQUAL "win")
   add_executable(ombrel_updtest WIN32 ${CMAKE_SOURCE_DIR}/tests/updexe/main.cpp)

@@ -1,13 +1,16 @@
 #include <cstdint>
 
+// The build sets the key (the OMBREL_RELEASE_KEY cache variable), so the
+// release machine builds with its own key and none is ever edited in here.
+#ifndef OMBREL_RELEASE_KEY_BYTES
+#error "OMBREL_RELEASE_KEY_BYTES comes from the build (app/server/build.cmake)"
+#endif
+
 namespace om {
 
 // The public half of the release signing key. Its private half never leaves
 // the release machine; updates signed by anything else are refused.
 extern const uint8_t kReleaseKey[32];
-const uint8_t kReleaseKey[32] = {
-    0xa8, 0x4d, 0xd7, 0x83, 0x86, 0x0c, 0xc6, 0x6e, 0x14, 0xde, 0xd1, 0x7b, 0x1a, 0xea, 0xbd, 0x39,
-    0x20, 0x24, 0x6f, 0xff, 0x7e, 0x10, 0x5e, 0x12, 0xd5, 0xfe, 0xb3, 0x09, 0xe6, 0xb7, 0xca, 0xc3,
-};
+const uint8_t kReleaseKey[32] = {OMBREL_RELEASE_KEY_BYTES};
 
 }  // namespace om

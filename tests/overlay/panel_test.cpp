@@ -194,3 +194,49 @@ TEST(Panel, FontsMadeOncePerSizeAndWeight) {
   drawPanel(b, 0, 0, {t, t});
   EXPECT_EQ(os::fontsMade(), before + 2);
 }
+
+TEST(Panel, ComposedPanelsGolden) {
+  // Backgrounds of every rounding, half-transparent fills over them, text over
+  // fills, items reaching past the edges: pinned byte for byte.
+  auto fnv = [](const std::vector<uint8_t>& v) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t c : v) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  std::vector<OvItem> info{OvItem{0, 0, 4, 56, 0xFF00E5FF}};
+  int x = 14;
+  for (int i = 0; i < 6; i++) {
+    info.push_back(OvItem{x, 8, 96, 16, 0, "LABEL " + std::to_string(i), 0x8FA3B8, 11, true, true});
+    info.push_back(OvItem{x, 24, 96, 24, 0, std::string(size_t(i + 3), 'v'), 0xE8F1FF, 17, true, i == 2, i == 3});
+    x += 106;
+    info.push_back(OvItem{x - 6, 12, 1, 32, 0x40FFFFFF});
+  }
+  OvItem pill{20, 30, 90, 20, 0x80FF4020};
+  pill.Radius = 40;
+  OvItem over = pill;
+  over.X = 60, over.Y = 34, over.W = 120, over.H = 40, over.Radius = 7, over.Fill = 0xC0102030;
+  over.Text = "wrapped text over a fill", over.Col = 0xFFFFFF, over.Size = 12, over.Wrap = true;
+  OvItem edge{-5, -5, 40, 40, 0x7F00FF00, "edge", 0x123456, 13};
+  edge.Radius = 9;
+  struct Case {
+    int w, h;
+    uint32_t bg;
+    int radius;
+    std::vector<OvItem> items;
+    uint64_t want;
+  };
+  const Case cases[] = {
+      {x + 8, 56, 0xC0060C14, 10, info, 0x1a42891860f9a547ull},
+      {x + 8, 56, 0x90FFFFFF, 28, info, 0xe5b257f8d7f1e39eull},
+      {200, 90, 0xDC961222, 0, {pill, over, edge}, 0xeb1d0ecbf929928bull},
+      {200, 90, 0xE0060C14, 19, {edge, over, pill}, 0x5d5e46b4503fd47bull},
+      {31, 7, 0x01FFFFFF, 3, {pill}, 0x9a378a37f4259127ull},
+  };
+  for (size_t i = 0; i < std::size(cases); i++) {
+    const Case& k = cases[i];
+    PanelBitmap b{k.w, k.h, {}};
+    drawPanel(b, k.bg, k.radius, k.items);
+    uint64_t got = fnv(b.px);
+    EXPECT_EQ(got, k.want) << i << ": 0x" << std::hex << got;
+  }
+}

@@ -310,3 +310,49 @@ TEST(Render, EveryShapeGolden) {
   uint64_t got = fnv(renderX(dia, 0, 2).px);
   EXPECT_EQ(got, 0xde7d360d156881fbull) << "0x" << std::hex << got;
 }
+
+TEST(Render, BigDocumentsGolden) {
+  // The heavy paths: wide glows, thick outlines, a turned half-transparent
+  // picture under every kind of shape, each at three sample grids, at rest,
+  // half open and fully open.
+  std::vector<uint8_t> bgra(40 * 30 * 4);
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 40; x++) {
+      uint8_t* p = &bgra[(y * 40 + x) * 4];
+      p[0] = uint8_t(x * 6), p[1] = uint8_t(y * 8), p[2] = uint8_t(255 - x * 3), p[3] = uint8_t(x < 3 ? 0 : 60 + y * 6);
+    }
+  std::string pic = "data:image/png;base64," + b64encode(encodePNG(bgra, 40, 30));
+  struct Case {
+    std::string doc;
+    double scale;
+    uint64_t want[3];
+  };
+  const Case cases[] = {
+      {R"({"sc":2,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12,"a":0.6},"dot":{"on":true,"s":16,"shape":"ci"},)"
+       R"("arms":{"on":true,"n":8,"len":40,"th":10,"gap":40,"tip":"point"},"ring":{"on":true,"r":60,"th":8,"dash":12},)"
+       R"("chev":{"on":true,"s":20,"th":6,"y":40},"brk":{"on":true,"s":50,"len":30,"th":6},)"
+       R"("fire":{"on":true,"gap":20,"col":"#ff0000"},"img":{"on":true,"s":128,"a":0.8,"src":")" +
+           pic + R"("}})",
+       1,
+       {0x736c6f998f011890ull, 0xcff4e668e1d1d13ull, 0xb72bfc3181c08ff0ull}},
+      {R"({"sc":2,"rot":40,"a":0.9,"ol":{"w":3,"a":0.7,"color":"#2040ff"},"glow":{"on":true,"r":12,"a":1},)"
+       R"("arms":{"n":3,"len":20,"th":4,"gap":6},"ring":{"on":true,"r":30,"th":6,"dash":5},"fire":{"gap":10}})",
+       1.5,
+       {0x4dc96720c6454588ull, 0xfacb27015f4c9df9ull, 0x46129287e2088dbfull}},
+      {R"({"sc":1.5,"rot":-73,"glow":{"on":true,"r":5},"arms":{"n":7,"tip":"point","len":14,"th":5},)"
+       R"("dot":{"on":true,"shape":"dia","s":7},"chev":{"on":true},"brk":{"on":true},"fire":{"gap":6,"col":"#0000ff"}})",
+       3.5,
+       {0x5eb286de4a6fa219ull, 0xfb5cd0f3d3a66615ull, 0xcb5cc0599ac56bc2ull}},
+      {R"({"glow":{"on":true,"r":8,"a":0.5},"ring":{"on":true,"r":9,"th":2},"img":{"on":true,"s":30,"src":")" + pic +
+           R"("}})",
+       7,
+       {0x53318d0740bbed5dull, 0xc221ece3bbe8abf0ull, 0x83bf6e03beb277f0ull}},
+  };
+  for (const Case& k : cases) {
+    XCfg c = cleanJSON(k.doc);
+    for (int f = 0; f < 3; f++) {
+      uint64_t got = fnv(renderX(c, f / 2.0, k.scale).px);
+      EXPECT_EQ(got, k.want[f]) << k.scale << " fire " << f / 2.0 << ": 0x" << std::hex << got;
+    }
+  }
+}

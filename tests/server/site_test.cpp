@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/sha2.h"
 #include "core/store.h"
 #include "core/ui.h"
 #include "fakeos.h"
@@ -120,6 +121,23 @@ TEST_F(Site, SlowServiceIsCutAtTheLimit) {
   om::gSiteTimeoutMs = saved;
   EXPECT_EQ(r.status, 502);
   EXPECT_LT(ms, 1400);
+}
+
+TEST_F(Site, RepliesAreCutAt32MiB) {
+  const size_t kCap = size_t(32) << 20;
+  const std::string capSha = svc::putStream("cap", kCap);
+  struct Case {
+    size_t size;
+    size_t kept;
+  } cases[] = {{kCap - 1, kCap - 1}, {kCap, kCap}, {kCap + 1, kCap}};
+  for (const Case& c : cases) {
+    std::string sha = svc::putStream("r", c.size);
+    auto r = om::siteDo("GET", "/files/r");
+    EXPECT_EQ(r.status, 200) << c.size;
+    ASSERT_EQ(r.body.size(), c.kept) << c.size;
+    // The caller gets the reply's own first bytes, not a failure.
+    EXPECT_EQ(om::sha256Hex(r.body), c.kept == c.size ? sha : capSha) << c.size;
+  }
 }
 
 TEST_F(Site, RedirectsKeepTheTokenOnlyOnTheSameOrigin) {

@@ -92,6 +92,12 @@ om::Json log() {
 
 void putFile(const std::string& name, const std::string& bytes) { call("POST", "/_test/file?name=" + name, bytes); }
 
+std::string putStream(const std::string& name, size_t size) {
+  om::Json j;
+  om::parseJson(call("POST", "/_test/file?name=" + name + "&gen=" + std::to_string(size)).body, j);
+  return j["sha256"].get<std::string>();
+}
+
 om::Json release(const std::string& version, const std::string& name, const std::string& extra) {
   om::Json j;
   om::parseJson(call("POST", "/_test/release?version=" + version + "&file=" + name + extra).body, j);

@@ -15,9 +15,11 @@ using om::Json;
 
 namespace {
 
+// A file's text, or its size when it is too big to show in a failure.
 std::string readAll(const std::string& p) {
   std::string t;
-  return om::os::readFile(p, t) ? t : "<missing>";
+  if (!om::os::readFile(p, t)) return "<missing>";
+  return t.size() > 1024 ? "<" + std::to_string(t.size()) + " bytes>" : t;
 }
 
 class Update : public ::testing::Test {
@@ -216,6 +218,29 @@ TEST_F(Update, DamagedOrFailedDownloads) {
   EXPECT_EQ(message(), "The download was damaged, so it wasn't installed. It'll try again later.");
   om::fakeos::failCall("fileOutWrite", false);
   expectUntouched("cannot write");
+}
+
+TEST_F(Update, DownloadsOver150MiBAreRefused) {
+  const size_t kCap = size_t(150) << 20;
+  // Signed for the whole longer file, or for just its first 150 MiB: both refused.
+  const std::string overUrl = "&url=" + svc::base() + "/files/over";
+  for (const auto& [signedFile, extra] : {std::pair<std::string, std::string>{"over", ""}, {"cap", overUrl}}) {
+    svc::reset();
+    svc::putStream("cap", kCap);
+    svc::putStream("over", kCap + 1);
+    svc::release("9.0", signedFile, extra);
+    om::checkUpdate(true);
+    EXPECT_TRUE(downloaded()) << signedFile;
+    EXPECT_EQ(status(), "error") << signedFile;
+    EXPECT_EQ(message(), "The download was damaged, so it wasn't installed. It'll try again later.") << signedFile;
+    expectUntouched(signedFile.c_str());
+  }
+  // Exactly 150 MiB is still a whole file.
+  svc::release("9.0", "cap");
+  om::checkUpdate(true);
+  EXPECT_EQ(status(), "restarting");
+  EXPECT_EQ(om::os::fileSize(exe).value_or(0), kCap);
+  EXPECT_TRUE(exited);
 }
 
 TEST_F(Update, RunningFileAlreadyNewGivesCurrent) {

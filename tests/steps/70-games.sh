@@ -2,7 +2,8 @@
 # System test of the game library under Wine + Xvfb: a fake PC (the library
 # fixtures copied to C:\fakepc and C:\XboxGames, Epic's manifests under
 # C:\ProgramData, the registry seeded from the fixtures' .reg map), then the
-# panel's library, art and launch routes over loopback.
+# panel's library, art and launch routes over loopback, with game art fetched
+# from the local fake of the maker's service and kept in the data folder.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
@@ -31,6 +32,23 @@ unseed() {
   done
 }
 
+# The local fake of the maker's service, where `site` points.
+python3 tests/fakesvc/fakesvc.py >"$TMP/svc.out" 2>/dev/null &
+SVC_PID=$!
+for _ in $(seq 50); do grep -q PORT "$TMP/svc.out" && break; sleep 0.1; done
+SITE="http://127.0.0.1:$(awk '/PORT/{print $2}' "$TMP/svc.out")"
+# How many times the service was asked for art of one kind and game name.
+art_asks() {
+  curl -s -m 10 "$SITE/_test/log" | python3 -c '
+import json, sys, urllib.parse as u
+n = 0
+for e in json.load(sys.stdin):
+    p = u.urlsplit(e["path"])
+    q = u.parse_qs(p.query)
+    n += p.path == "/api/app/art" and q.get("t") == [sys.argv[1]] and q.get("name") == [sys.argv[2]]
+print(n)' "$1" "$2"
+}
+
 stop_all
 unseed
 # The fake PC: @ROOT@ becomes C:/fakepc in the text files and the registry map.
@@ -42,6 +60,8 @@ mv "$C/fakepc/D/XboxGames" "$C/XboxGames"
 mv "$C/fakepc/ProgramData/Epic" "$C/ProgramData/Epic"
 "$WINE" reg import 'C:\fakepc\registry.reg' >/dev/null 2>&1
 rm -rf "$DATA"
+mkdir -p "$DATA"
+printf '{"v": 5, "site": "%s"}\n' "$SITE" >"$DATA/settings.json"
 "$WINE" "$EXE" --tray >/dev/null 2>&1 &
 for _ in $(seq 150); do [[ -s "$DATA/panel.url" ]] && break; sleep 0.2; done
 URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null)
@@ -68,11 +88,41 @@ code=$(curl -s -m 30 -o "$TMP/logo" -w '%{http_code}' "$BASE/api/art?id=xbox%3AM
 check "the Xbox logo is its largest scaled picture (status $code)" '[[ $code == 200 ]] && cmp -s "$TMP/logo" "$FIX/D/XboxGames/Forza/Content/Assets/Logo.scale-400.png"'
 code=$(curl -s -m 30 -o /dev/null -w '%{http_code}' "$BASE/api/art?id=xbox%3AMicrosoft.Halo&t=hero&k=$KEY")
 check "a game without a hero has no hero picture (status $code)" '[[ $code == 404 ]]'
+
+# The Witcher 3 (GOG) has no picture on the PC: its cover comes from the service.
+python3 -c '
+import random, struct, sys, zlib
+w, h = 64, 96
+rnd = random.Random(7)
+raw = b"".join(b"\0" + bytes(rnd.randrange(256) for _ in range(w * 3)) for _ in range(h))
+def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                       + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))' >"$TMP/web.png"
+curl -s -m 10 -X POST --data-binary @"$TMP/web.png" "$SITE/_test/file?name=witcher" >/dev/null
+curl -s -m 10 -X POST --data-binary '{"art": {"cover|The Witcher 3": "witcher"}}' "$SITE/_test/set" >/dev/null
+W="$BASE/api/art?id=gog%3A1207664643&k=$KEY"
+code=$(curl -s -m 30 -o "$TMP/web1" -w '%{http_code}' "$W&t=cover")
+check "a cover missing on the PC comes from the service (status $code)" '[[ $code == 200 ]] && cmp -s "$TMP/web1" "$TMP/web.png"'
+check "... asked for by kind and name once ($(art_asks cover "The Witcher 3"))" '[[ $(art_asks cover "The Witcher 3") == 1 ]]'
+kept=$(for f in "$DATA"/art/web2-*.img; do cmp -s "$f" "$TMP/web.png" && echo "$f"; done)
+check "... and kept in the art folder" '[[ -n $kept ]]'
+curl -s -m 10 -X POST --data-binary '{"art": {}}' "$SITE/_test/set" >/dev/null
+code=$(curl -s -m 30 -o "$TMP/web2" -w '%{http_code}' "$W&t=cover")
+check "the kept cover answers without asking the service again (status $code)" '[[ $code == 200 ]] && cmp -s "$TMP/web2" "$TMP/web.png" && [[ $(art_asks cover "The Witcher 3") == 1 ]]'
+marks() { find "$DATA/art" -name 'web2-*.img' -empty | wc -l; }
+before=$(marks)
+code=$(curl -s -m 30 -o /dev/null -w '%{http_code}' "$W&t=hero")
+check "a hero the service has none of answers nothing (status $code)" '[[ $code == 404 && $(art_asks hero "The Witcher 3") == 1 ]]'
+check "... and leaves an empty mark in the art folder" '[[ $(marks) == $((before + 1)) ]]'
+code=$(curl -s -m 30 -o /dev/null -w '%{http_code}' "$W&t=hero")
+check "... which answers the next request without asking (status $code)" '[[ $code == 404 && $(art_asks hero "The Witcher 3") == 1 ]]'
+
 body=$(curl -s -m 30 -X POST -H "X-Key: $KEY" "$BASE/api/launch?id=xbox%3AMicrosoft.Halo")
 check "a game without a launch action is refused" '[[ $body == *"Open it from its own launcher."* ]]'
 
 stop_all
 unseed
+kill $SVC_PID 2>/dev/null; wait $SVC_PID 2>/dev/null
 rm -rf "$TMP"
 echo "games: $passed passed, $fails failed"
 [[ $fails == 0 ]]

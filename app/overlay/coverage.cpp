@@ -1,0 +1,225 @@
+// Shape coverage. Every pixel gets exactly the hits of testing its SS x SS
+// samples with `inside`; the work is cut three ways without changing a hit:
+// - each row visits only the columns where the shape, widened by more than a
+//   pixel's reach, crosses it (a ring also leaves out its hole);
+// - a pixel wholly inside or outside the shape is decided once for all samples;
+// - a ring pixel whose samples all lie within one dash's angles tests only the
+//   radii of its samples.
+#include <algorithm>
+#include <cmath>
+
+#include "overlay/raster.h"
+
+namespace om {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Every sample of a pixel lies within 0.375 x sqrt(2) < 0.531 of the pixel's
+// centre (4 x 4 grid; the 3 x 3 and 2 x 2 grids lie closer). Whole-pixel
+// decisions use a reach of 0.7072, so rounding in them has 0.17 px to spare.
+constexpr double kReach = 0.7072;
+// Row spans use a slightly larger reach again and a spare pixel each side, so
+// that every pixel a span leaves out is one the whole-pixel test calls outside.
+constexpr double kSpanReach = kReach + 0.01;
+
+enum Kind { kOut, kIn, kEdge, kEdgeRadial };
+
+// A shape with what every pixel needs worked out once.
+struct Prepared {
+  Shape s;
+  double ca = 1, sa = 0;
+  double edge[3][3] = {};  // triangle edges as unit normals and offsets, inside >= 0
+  bool flat = false;       // a triangle without area: always sampled
+
+  explicit Prepared(const Shape& sh) : s(sh) {
+    if (s.k == 'r') ca = std::cos(s.a), sa = std::sin(s.a);
+    if (s.k == 't') {
+      const double* p = s.p;
+      double area = (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]);
+      double sign = area >= 0 ? 1 : -1;
+      for (int i = 0; i < 3; i++) {
+        int a = 2 * i, b = 2 * ((i + 1) % 3);
+        double ex = p[b] - p[a], ey = p[b + 1] - p[a + 1], len = std::hypot(ex, ey);
+        if (len == 0 || area == 0) flat = true;
+        if (flat) continue;
+        // cross(edge, point - start) / len, oriented so that inside is positive
+        edge[i][0] = -ey / len * sign, edge[i][1] = ex / len * sign;
+        edge[i][2] = -(edge[i][0] * p[a] + edge[i][1] * p[a + 1]);
+      }
+    }
+  }
+
+  // Whether a whole pixel around (x, y) is out of the shape, in it, or on its
+  // edge (sample it). kEdgeRadial: a ring pixel whose samples all pass the
+  // dash test, so only their radii decide. Decided only where every sample
+  // would agree, so the coverage is exactly that of sampling every point.
+  Kind classify(double x, double y) const {
+    const double m = kReach;
+    switch (s.k) {
+      case 'r': {
+        double dx = x - s.x, dy = y - s.y;
+        double lx = std::abs(dx * ca + dy * sa), ly = std::abs(-dx * sa + dy * ca);
+        if (lx > s.hw + m || ly > s.hh + m) return kOut;
+        return lx + m <= s.hw && ly + m <= s.hh ? kIn : kEdge;
+      }
+      case 'c': {
+        double dx = x - s.x, dy = y - s.y, d = std::sqrt(dx * dx + dy * dy);
+        if (d - m > s.r) return kOut;
+        return d + m <= s.r ? kIn : kEdge;
+      }
+      case 't': {
+        if (flat) return kEdge;
+        bool in = true;
+        for (const auto& e : edge) {
+          double d = e[0] * x + e[1] * y + e[2];
+          if (d < -m) return kOut;
+          in = in && d >= m;
+        }
+        return in ? kIn : kEdge;
+      }
+      case 'a': {
+        double dx = x - s.x, dy = y - s.y, d = std::sqrt(dx * dx + dy * dy);
+        if (d - m > s.r1 || d + m < s.r0) return kOut;
+        bool radial = d - m >= s.r0 && d + m <= s.r1;
+        if (s.n <= 0) return radial ? kIn : kEdgeRadial;
+        if (d <= 2 * m) return kEdge;
+        double t = std::fmod(std::atan2(dy, dx) - s.off + kPi / 2, 2 * kPi);
+        if (t < 0) t += 2 * kPi;
+        double seg = 2 * kPi / s.n, pos = std::fmod(t, seg);
+        double mid = (s.r0 + s.r1) / 2;
+        if (mid == 0) mid = 1;
+        double slack = s.gr / mid, lo = 0.2 * seg - slack, hi = 0.8 * seg + slack;
+        double da = std::asin(m / d) + 1e-9;  // the pixel's angular half-width seen from the centre
+        if (lo <= 0 || hi >= seg) return kEdge;
+        double q = pos < lo ? pos + seg : pos;
+        if (q - da > hi && q + da < lo + seg) return kOut;
+        if (pos - da >= lo && pos + da <= hi) return radial ? kIn : kEdgeRadial;
+        return kEdge;
+      }
+    }
+    return kEdge;
+  }
+
+  // `inside` with the rotation's sine and cosine worked out once.
+  bool in(double x, double y) const {
+    if (s.k == 'r') {
+      double dx = x - s.x, dy = y - s.y;
+      double lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
+      return std::abs(lx) <= s.hw && std::abs(ly) <= s.hh;
+    }
+    return inside(s, x, y);
+  }
+  // A ring's radius test alone, as `inside` makes it.
+  bool inRadii(double x, double y) const {
+    double dx = x - s.x, dy = y - s.y, d2 = dx * dx + dy * dy;
+    return !(d2 < s.r0 * s.r0 || d2 > s.r1 * s.r1);
+  }
+};
+
+void bounds(const Shape& s, double& x0, double& y0, double& x1, double& y1) {
+  double e = 0;
+  switch (s.k) {
+    case 't':
+      x0 = std::min({s.p[0], s.p[2], s.p[4]}), x1 = std::max({s.p[0], s.p[2], s.p[4]});
+      y0 = std::min({s.p[1], s.p[3], s.p[5]}), y1 = std::max({s.p[1], s.p[3], s.p[5]});
+      return;
+    case 'r': e = std::hypot(s.hw, s.hh); break;
+    case 'c': e = s.r; break;
+    case 'a': e = s.r1; break;
+  }
+  x0 = s.x - e, x1 = s.x + e, y0 = s.y - e, y1 = s.y + e;
+}
+
+PixRect boxOf(const Shape& sh, int N) {
+  const double half = N / 2.0;
+  double x0, y0, x1, y1;
+  bounds(sh, x0, y0, x1, y1);
+  return {std::max(0, int(std::floor(x0 + half)) - 1), std::max(0, int(std::floor(y0 + half)) - 1),
+          std::min(N - 1, int(std::ceil(x1 + half)) + 1), std::min(N - 1, int(std::ceil(y1 + half)) + 1)};
+}
+
+}  // namespace
+
+PixRect shapeArea(const std::vector<Shape>& shapes, int N) {
+  PixRect a;
+  bool any = false;
+  for (const Shape& sh : shapes) {
+    PixRect b = boxOf(sh, N);
+    if (b.x0 > b.x1 || b.y0 > b.y1) continue;
+    a = any ? PixRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)} : b;
+    any = true;
+  }
+  return a;
+}
+
+void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& cov) {
+  const double half = N / 2.0;
+  const float unit = 1.0f / float(SS * SS);
+  const double mr = kSpanReach;
+  for (const Shape& sh : shapes) {
+    const Prepared p(sh);
+    const PixRect box = boxOf(sh, N);
+    for (int py = box.y0; py <= box.y1; py++) {
+      const double y = py - half + 0.5;  // pixel centre
+      Span sp, hole{HUGE_VAL, -HUGE_VAL};
+      switch (sh.k) {
+        case 'r': {
+          double dy = y - sh.y;
+          sp.atMost(p.ca, sh.hw + mr - dy * p.sa);
+          sp.atMost(-p.ca, sh.hw + mr + dy * p.sa);
+          sp.atMost(-p.sa, sh.hh + mr - dy * p.ca);
+          sp.atMost(p.sa, sh.hh + mr + dy * p.ca);
+          sp.lo += sh.x, sp.hi += sh.x;
+          break;
+        }
+        case 't':
+          if (!p.flat)
+            for (const auto& e : p.edge) sp.atMost(-e[0], e[1] * y + e[2] + mr);
+          break;
+        case 'c': sp.within(sh.x, (sh.r + mr) * (sh.r + mr) - (y - sh.y) * (y - sh.y)); break;
+        case 'a': {
+          double dy2 = (y - sh.y) * (y - sh.y), ri = sh.r0 - mr;
+          sp.within(sh.x, (sh.r1 + mr) * (sh.r1 + mr) - dy2);
+          if (ri > 0 && ri * ri - dy2 > 0) {
+            double h = std::sqrt(ri * ri - dy2);
+            hole = {sh.x - h, sh.x + h};
+          }
+          break;
+        }
+      }
+      // Pixel columns whose centres lie in the span, one spare each side.
+      auto col = [&](double x) { return std::clamp(x + half - 0.5, -2.0, double(N + 1)); };
+      if (!(sp.lo <= sp.hi)) continue;
+      int c0 = std::max(box.x0, int(std::ceil(col(sp.lo))) - 1);
+      int c1 = std::min(box.x1, int(std::floor(col(sp.hi))) + 1);
+      int h0 = c1 + 1, h1 = c1;  // pixel columns wholly in the hole, one spare each side
+      if (hole.lo <= hole.hi) h0 = int(std::ceil(col(hole.lo))) + 1, h1 = int(std::floor(col(hole.hi))) - 1;
+      float* row = &cov[size_t(py) * N];
+      for (int px = c0; px <= c1; px++) {
+        if (px >= h0 && px <= h1) {
+          px = h1;
+          continue;
+        }
+        Kind kind = p.classify(px - half + 0.5, y);
+        if (kind == kOut) continue;
+        int h = 0;
+        if (kind == kIn) {
+          h = SS * SS;
+        } else {
+          for (int sy = 0; sy < SS; sy++) {
+            double yy = py - half + (sy + 0.5) / SS;
+            for (int sx = 0; sx < SS; sx++) {
+              double xx = px - half + (sx + 0.5) / SS;
+              if (kind == kEdgeRadial ? p.inRadii(xx, yy) : p.in(xx, yy)) h++;
+            }
+          }
+        }
+        if (h > 0) row[px] = std::min(1.0f, row[px] + float(h) * unit);
+      }
+    }
+  }
+}
+
+}  // namespace om
