@@ -4,6 +4,24 @@
 //   Config/MB  the settings replacement's round trip with a document of 1, 5
 //              and 30 MB (decode, repair, save, reply)
 // p50 and p99 of each request are reported as counters (microseconds).
+//
+// Measured on this machine (8 cores, optimised host build), 2026-12-17, the
+// two builds run back to back with --benchmark_min_time=2; p50 / p99:
+//                                   before               after
+//   State, version held             144 / 501 us         158 / 584 us
+//   State, whole document           222 / 642 us         210 / 799 us
+//   Config 1 MB                     46.0 / 83.4 ms       10.8 / 15.0 ms
+//   Config 5 MB                     186 / 393 ms         44.5 / 66.0 ms
+//   Config 30 MB                    541 / 769 ms         423 / 468 ms
+// (State is unchanged within noise. An earlier run of the old build while the
+// machine was loaded, load average 35, gave State 4.0 / 12.1 ms and 3.9 /
+// 22.2 ms, and Config 78 ms, 552 ms and 1.27 s.) What the settings round trip
+// lost: the text went through the parser one byte at a time, every object's
+// member list copied its values (pictures and all) each time it grew, the
+// body buffer was moved once more near its end, the pictures were copied out
+// of the parsed value instead of moved, and strings were escaped one byte at a
+// time. The 30 MB document is mostly page faults on fresh memory and the
+// socket: its pictures are over the deck's size limits and are dropped.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>

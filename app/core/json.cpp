@@ -1,21 +1,18 @@
 #include "core/json.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/utf8.h"
 
 namespace om {
 
-bool parseJson(std::string_view text, Json& out) {
-  out = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (out.is_discarded()) {
-    out = nullptr;
-    return false;
-  }
-  return true;
-}
 
 bool keyFoldEq(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -73,46 +70,397 @@ void appendJsNumber(std::string& out, double v) {
   }
 }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// Non-zero when one of the eight bytes is zero (never misses one).
+constexpr uint64_t zeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+
+// Non-zero when one of the eight bytes at p is a quote, a backslash, a
+// control character or not ASCII: the bytes a string cannot copy as they are.
+// May also flag a plain byte next to such a byte; never misses one.
+inline bool stringStop(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return ((v & kHighs) | ((v - kOnes * 0x20) & ~v & kHighs) | zeroByte(v ^ (kOnes * '"')) |
+          zeroByte(v ^ (kOnes * '\\'))) != 0;
+}
+
+// The same for the bytes HTML-safe text escapes as well: < > &.
+inline bool htmlStop(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return (zeroByte(v ^ (kOnes * '<')) | zeroByte(v ^ (kOnes * '>')) | zeroByte(v ^ (kOnes * '&'))) != 0;
+}
+
+// Reads JSON text into a Json value, accepting exactly what nlohmann's parser
+// accepts and building the same value (the tests hold the two side by side):
+// a UTF-8 byte-order mark may open the text; strings are valid UTF-8 without
+// raw control characters; a repeated key keeps its first place and takes the
+// last value; a whole number is unsigned (signed when negative) while it fits
+// and a double otherwise; a number beyond a double's range is an error; a NUL
+// byte where a token would start ends the text. Settings documents carry
+// megabytes of pictures in strings, so strings are copied in runs rather than
+// byte by byte, and nesting is followed on a stack of its own rather than by
+// recursion.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view text)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+
+  // The first value of the text; with `whole`, only white space may follow.
+  bool read(Json& root, bool whole) {
+    if (p_ < end_ && *p_ == 0xEF) {
+      if (end_ - p_ < 3 || p_[1] != 0xBB || p_[2] != 0xBF) return false;
+      p_ += 3;
+    }
+    std::vector<Json*> open;  // the arrays and objects being filled, innermost last
+    Json* slot = nullptr;     // the member of the innermost object that takes the next value
+    auto put = [&](Json&& v) -> Json* {
+      if (open.empty()) {
+        root = std::move(v);
+        return &root;
+      }
+      if (open.back()->is_array()) {
+        auto& a = open.back()->get_ref<Json::array_t&>();
+        a.emplace_back(std::move(v));
+        return &a.back();
+      }
+      *slot = std::move(v);
+      return slot;
+    };
+    for (;;) {
+      // A value starts here.
+      skipSpace();
+      if (p_ == end_) return false;
+      switch (*p_) {
+        case '{': {
+          ++p_;
+          Json* obj = put(Json::object());
+          skipSpace();
+          if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            break;
+          }
+          open.push_back(obj);
+          if (!member(*obj, slot)) return false;
+          continue;
+        }
+        case '[': {
+          ++p_;
+          Json* arr = put(Json::array());
+          skipSpace();
+          if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            break;
+          }
+          open.push_back(arr);
+          continue;
+        }
+        case '"': {
+          std::string s;
+          if (!string(s)) return false;
+          put(Json(std::move(s)));
+          break;
+        }
+        case 't':
+          if (!literal("true")) return false;
+          put(Json(true));
+          break;
+        case 'f':
+          if (!literal("false")) return false;
+          put(Json(false));
+          break;
+        case 'n':
+          if (!literal("null")) return false;
+          put(Json(nullptr));
+          break;
+        default: {
+          Json n;
+          if (!number(n)) return false;
+          put(std::move(n));
+          break;
+        }
+      }
+      // A value has ended: close what ends with it, or go on to the next one.
+      for (;;) {
+        if (open.empty()) {
+          if (!whole) return true;
+          skipSpace();
+          return p_ == end_ || *p_ == 0;
+        }
+        skipSpace();
+        if (p_ == end_) return false;
+        Json& top = *open.back();
+        if (*p_ == ',') {
+          ++p_;
+          if (top.is_object() && !member(top, slot)) return false;
+          break;
+        }
+        if (*p_ != (top.is_array() ? ']' : '}')) return false;
+        ++p_;
+        open.pop_back();
+      }
+    }
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (size_t(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  // A key and its colon; `slot` becomes the member that takes the value.
+  bool member(Json& obj, Json*& slot) {
+    skipSpace();
+    if (p_ == end_ || *p_ != '"') return false;
+    std::string k;
+    if (!string(k)) return false;
+    skipSpace();
+    if (p_ == end_ || *p_ != ':') return false;
+    ++p_;
+    auto& members = obj.get_ref<Json::object_t&>();
+    for (auto& m : members)
+      if (m.first == k) {
+        slot = &m.second;
+        return true;
+      }
+    // The members' list would copy every value (pictures and all) when it
+    // grows, since its keys are const: grow it here by moving the values.
+    if (members.size() == members.capacity()) {
+      Json::object_t bigger;
+      bigger.reserve(std::max<size_t>(8, members.size() * 2));
+      for (auto& m : members) bigger.emplace_back(m.first, std::move(m.second));
+      members.swap(bigger);
+    }
+    members.emplace_back(std::move(k), Json());
+    slot = &members.back().second;
+    return true;
+  }
+
+  bool string(std::string& out) {
+    ++p_;  // the opening quote
+    const unsigned char* run = p_;  // bytes not yet copied to `out`
+    for (;;) {
+      while (end_ - p_ >= 8 && !stringStop(p_)) p_ += 8;
+      if (p_ == end_) return false;
+      unsigned char c = *p_;
+      if (c == '"') {
+        out.append(reinterpret_cast<const char*>(run), size_t(p_ - run));
+        ++p_;
+        return true;
+      }
+      if (c == '\\') {
+        out.append(reinterpret_cast<const char*>(run), size_t(p_ - run));
+        ++p_;
+        if (!escape(out)) return false;
+        run = p_;
+      } else if (c < 0x20) {
+        return false;
+      } else if (c < 0x80) {
+        ++p_;
+      } else {
+        char32_t cp;
+        size_t n = decodeUtf8(std::string_view(reinterpret_cast<const char*>(p_), size_t(end_ - p_)), 0, cp);
+        if (n == 0) return false;
+        p_ += n;
+      }
+    }
+  }
+
+  int hex4() {
+    if (end_ - p_ < 4) return -1;
+    int v = 0;
+    for (int i = 0; i < 4; i++) {
+      unsigned char c = *p_++;
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else return -1;
+      v = v * 16 + d;
+    }
+    return v;
+  }
+
+  bool escape(std::string& out) {
+    if (p_ == end_) return false;
+    switch (*p_++) {
+      case '"': out += '"'; return true;
+      case '\\': out += '\\'; return true;
+      case '/': out += '/'; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': break;
+      default: return false;
+    }
+    int cp = hex4();
+    if (cp < 0) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+      p_ += 2;
+      int low = hex4();
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      return false;
+    }
+    auto u = unsigned(cp);
+    if (u < 0x80) {
+      out += char(u);
+    } else if (u < 0x800) {
+      out += char(0xC0 | (u >> 6));
+      out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+      out += char(0xE0 | (u >> 12));
+      out += char(0x80 | ((u >> 6) & 0x3F));
+      out += char(0x80 | (u & 0x3F));
+    } else {
+      out += char(0xF0 | (u >> 18));
+      out += char(0x80 | ((u >> 12) & 0x3F));
+      out += char(0x80 | ((u >> 6) & 0x3F));
+      out += char(0x80 | (u & 0x3F));
+    }
+    return true;
+  }
+
+  static bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+  bool number(Json& out) {
+    const unsigned char* start = p_;
+    bool neg = false, real = false;
+    if (*p_ == '-') {
+      neg = true;
+      ++p_;
+    }
+    if (p_ == end_ || !digit(*p_)) return false;
+    if (*p_ == '0') ++p_;
+    else
+      while (p_ < end_ && digit(*p_)) ++p_;
+    if (p_ < end_ && *p_ == '.') {
+      real = true;
+      ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ < end_ && digit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      real = true;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ < end_ && digit(*p_)) ++p_;
+    }
+    std::string token(reinterpret_cast<const char*>(start), size_t(p_ - start));
+    char* stop = nullptr;
+    errno = 0;
+    if (!real && !neg) {
+      unsigned long long v = std::strtoull(token.c_str(), &stop, 10);
+      if (errno == 0) {
+        out = Json::number_unsigned_t(v);
+        return true;
+      }
+    } else if (!real) {
+      long long v = std::strtoll(token.c_str(), &stop, 10);
+      if (errno == 0) {
+        out = Json::number_integer_t(v);
+        return true;
+      }
+    }
+    // strtod reads the decimal point of the C library's locale.
+    size_t dot = token.find('.');
+    if (dot != std::string::npos) {
+      const std::lconv* lc = std::localeconv();
+      if (lc && lc->decimal_point && *lc->decimal_point) token[dot] = *lc->decimal_point;
+    }
+    double d = std::strtod(token.c_str(), &stop);
+    if (!std::isfinite(d)) return false;
+    out = Json::number_float_t(d);
+    return true;
+  }
+
+  const unsigned char* p_;
+  const unsigned char* end_;
+};
+
+}  // namespace
+
+bool parseJson(std::string_view text, Json& out) {
+  out = nullptr;
+  if (TextReader(text).read(out, true)) return true;
+  out = nullptr;
+  return false;
+}
+
+bool parseFirstJson(std::string_view text, Json& out) {
+  out = nullptr;
+  if (TextReader(text).read(out, false)) return true;
+  out = nullptr;
+  return false;
+}
+
 void appendJsonString(std::string& out, std::string_view s, bool html) {
   static const char* hex = "0123456789abcdef";
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
   size_t i = 0;
+  size_t run = 0;  // s[run, i) goes out as it is
+  auto flush = [&] { out.append(s.data() + run, i - run); };
   while (i < s.size()) {
-    unsigned char c = s[i];
+    while (s.size() - i >= 8 && !stringStop(b + i) && !(html && htmlStop(b + i))) i += 8;
+    if (i == s.size()) break;
+    unsigned char c = b[i];
     if (c >= 0x80) {
       char32_t cp = 0;
       size_t n = decodeUtf8(s, i, cp);
       if (n == 0) {
+        flush();
         out += "\\ufffd";
-        i++;
-        continue;
-      }
-      // U+2028 and U+2029 end lines in JavaScript source: escape them.
-      if (cp == 0x2028 || cp == 0x2029) {
+        run = ++i;
+      } else if (cp == 0x2028 || cp == 0x2029) {
+        // U+2028 and U+2029 end lines in JavaScript source: escape them.
+        flush();
         out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+        run = i += 3;
       } else {
-        out.append(s, i, n);
+        i += n;
       }
-      i += n;
       continue;
     }
+    const char* esc = nullptr;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || (html && (c == '<' || c == '>' || c == '&'))) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += char(c);
-        }
+      case '"': esc = "\\\""; break;
+      case '\\': esc = "\\\\"; break;
+      case '\n': esc = "\\n"; break;
+      case '\r': esc = "\\r"; break;
+      case '\t': esc = "\\t"; break;
+      default: break;
     }
-    i++;
+    if (esc) {
+      flush();
+      out += esc;
+      run = ++i;
+    } else if (c < 0x20 || (html && (c == '<' || c == '>' || c == '&'))) {
+      flush();
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      run = ++i;
+    } else {
+      ++i;
+    }
   }
+  flush();
   out += '"';
 }
 

@@ -36,8 +36,11 @@ namespace om {
 
 using Json = nlohmann::ordered_json;
 
-// Parses text; false (and a null value) when it is not JSON. Never throws.
+// Parses text; false (and a null value) when it is not JSON. Never throws
+// (but for running out of memory).
 bool parseJson(std::string_view text, Json& out);
+// The same for the first JSON value of a text, whatever follows it.
+bool parseFirstJson(std::string_view text, Json& out);
 
 // ---- writing -------------------------------------------------------------
 
@@ -136,11 +139,25 @@ template <class T> struct IsMap<std::map<std::string, T>> : std::true_type {};
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 
-template <class T>
-void readJson(const Json& j, T& out, JsonReadErr& err);
+// Reads `j` over `out`. J is `const Json`, which copies, or `Json`, which
+// moves texts and raw values out of `j` (a document of megabytes of pictures
+// is then never held twice) and leaves it unspecified.
+template <class J, class T>
+void readJsonFrom(J& j, T& out, JsonReadErr& err);
 
 template <class T>
-void readRecord(const Json& j, T& out, JsonReadErr& err) {
+void readJson(const Json& j, T& out, JsonReadErr& err) {
+  readJsonFrom<const Json>(j, out, err);
+}
+
+// The same, moving what it reads out of `j`.
+template <class T>
+void takeJson(Json& j, T& out, JsonReadErr& err) {
+  readJsonFrom<Json>(j, out, err);
+}
+
+template <class J, class T>
+void readRecord(J& j, T& out, JsonReadErr& err) {
   if (j.is_null()) return;
   if (!j.is_object()) {
     err.fail("an object was expected");
@@ -150,25 +167,26 @@ void readRecord(const Json& j, T& out, JsonReadErr& err) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     bool done = false;
-    std::apply([&](const auto&... f) { ((!done && f.key == k ? (readJson(*it, out.*(f.ptr), err), done = true) : false), ...); },
+    std::apply([&](const auto&... f) { ((!done && f.key == k ? (readJsonFrom<J>(*it, out.*(f.ptr), err), done = true) : false), ...); },
                fields);
     if (done) continue;
-    std::apply([&](const auto&... f) { ((!done && keyFoldEq(f.key, k) ? (readJson(*it, out.*(f.ptr), err), done = true) : false), ...); },
+    std::apply([&](const auto&... f) { ((!done && keyFoldEq(f.key, k) ? (readJsonFrom<J>(*it, out.*(f.ptr), err), done = true) : false), ...); },
                fields);
   }
 }
 
-template <class T>
-void readJson(const Json& j, T& out, JsonReadErr& err) {
+template <class J, class T>
+void readJsonFrom(J& j, T& out, JsonReadErr& err) {
+  constexpr bool take = !std::is_const_v<J>;
   if constexpr (std::is_same_v<T, bool>) {
-    if (j.is_boolean()) out = j.get<bool>();
+    if (j.is_boolean()) out = j.template get<bool>();
     else if (!j.is_null()) err.fail("a boolean was expected");
   } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, long long> || std::is_same_v<T, int64_t>) {
     if (j.is_number_unsigned()) {
-      auto v = j.get<unsigned long long>();
+      auto v = j.template get<unsigned long long>();
       out = v > (unsigned long long)std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : (T)v;
     } else if (j.is_number_integer()) {
-      long long v = j.get<long long>();
+      long long v = j.template get<long long>();
       if (v > (long long)std::numeric_limits<T>::max()) v = std::numeric_limits<T>::max();
       if (v < (long long)std::numeric_limits<T>::min()) v = std::numeric_limits<T>::min();
       out = (T)v;
@@ -176,13 +194,19 @@ void readJson(const Json& j, T& out, JsonReadErr& err) {
       err.fail("a whole number was expected");
     }
   } else if constexpr (std::is_same_v<T, double>) {
-    if (j.is_number()) out = j.get<double>();
+    if (j.is_number()) out = j.template get<double>();
     else if (!j.is_null()) err.fail("a number was expected");
   } else if constexpr (std::is_same_v<T, std::string>) {
-    if (j.is_string()) out = j.get_ref<const std::string&>();
-    else if (!j.is_null()) err.fail("a text was expected");
+    if (!j.is_string()) {
+      if (!j.is_null()) err.fail("a text was expected");
+    } else if constexpr (take) {
+      out = std::move(j.template get_ref<std::string&>());
+    } else {
+      out = j.template get_ref<const std::string&>();
+    }
   } else if constexpr (std::is_same_v<T, Json>) {
-    out = j;
+    if constexpr (take) out = std::move(j);
+    else out = j;
   } else if constexpr (IsVector<T>::value) {
     if (j.is_null()) {
       out.clear();
@@ -190,7 +214,7 @@ void readJson(const Json& j, T& out, JsonReadErr& err) {
       err.fail("a list was expected");
     } else {
       out.resize(j.size());
-      for (size_t i = 0; i < j.size(); i++) readJson(j[i], out[i], err);
+      for (size_t i = 0; i < j.size(); i++) readJsonFrom<J>(j[i], out[i], err);
     }
   } else if constexpr (IsMap<T>::value) {
     if (j.is_null()) {
@@ -200,7 +224,7 @@ void readJson(const Json& j, T& out, JsonReadErr& err) {
     } else {
       for (auto it = j.begin(); it != j.end(); ++it) {
         typename T::mapped_type v{};
-        readJson(*it, v, err);
+        readJsonFrom<J>(*it, v, err);
         out[it.key()] = std::move(v);
       }
     }
@@ -209,11 +233,11 @@ void readJson(const Json& j, T& out, JsonReadErr& err) {
       out.reset();
     } else {
       if (!out) out.emplace();
-      readJson(j, *out, err);
+      readJsonFrom<J>(j, *out, err);
     }
   } else {
     static_assert(IsRecord<T>::value, "type has no JSON field table");
-    readRecord(j, out, err);
+    readRecord<J>(j, out, err);
   }
 }
 
@@ -295,7 +319,7 @@ bool fromJson(std::string_view text, T& out, std::string* why = nullptr) {
     return false;
   }
   JsonReadErr err;
-  readJson(j, out, err);
+  takeJson(j, out, err);
   if (why) *why = err.first;
   return err.ok();
 }

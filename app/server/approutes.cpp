@@ -28,7 +28,8 @@ Reply configRoute(const Request& r) {
   Json body;
   Config posted;
   JsonReadErr err;
-  if (firstJsonValue(r.body, body)) readJson(body, posted, err);
+  // The pictures are moved out of `body`; its keys stay for keepAbsentFields.
+  if (firstJsonValue(r.body, body)) takeJson(body, posted, err);
   if (!body.is_object() || !err.ok()) return jsonError(400, "Bad settings.");
   Snapshot old = snapshot();
   update([&](Config& live) {

@@ -48,11 +48,16 @@ bool readBody(beast::tcp_stream& stream, beast::flat_buffer& buf, bh::request_pa
               size_t limit, std::string& body) {
   std::string_view lenText = p.get()[bh::field::content_length];
   uint64_t len = 0;
-  if (std::from_chars(lenText.data(), lenText.data() + lenText.size(), len).ec == std::errc())
-    body.reserve(size_t(std::min<uint64_t>(len, limit)));
+  size_t expect = 0;  // the announced length within the limit: the room reserved
+  if (std::from_chars(lenText.data(), lenText.data() + lenText.size(), len).ec == std::errc()) {
+    expect = size_t(std::min<uint64_t>(len, limit));
+    body.reserve(expect);
+  }
   while (!p.is_done() && body.size() < limit) {
     size_t have = body.size();
     size_t want = std::min(kReadChunk, limit - have);
+    // A chunk past the reserved room would move the whole body to a bigger one.
+    if (have < expect) want = std::min(want, expect - have);
     body.resize(have + want);
     p.get().body().data = body.data() + have;
     p.get().body().size = want;

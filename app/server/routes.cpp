@@ -136,15 +136,6 @@ Reply textReply(int status, std::string_view text) {
 
 Reply notFound() { return textReply(404, "404 page not found"); }
 
-bool firstJsonValue(std::string_view text, Json& out) {
-  out = nullptr;
-  nlohmann::detail::json_sax_dom_parser<Json> sax(out, false);
-  bool ok = Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, false);
-  if (!ok || sax.is_errored()) {
-    out = nullptr;
-    return false;
-  }
-  return true;
-}
+bool firstJsonValue(std::string_view text, Json& out) { return parseFirstJson(text, out); }
 
 }  // namespace om::http

@@ -137,7 +137,7 @@ bool decodeBody(const Request& r, T& out) {
   Json j;
   if (!firstJsonValue(r.body, j)) return false;
   JsonReadErr err;
-  readJson(j, out, err);
+  takeJson(j, out, err);
   if (err.ok()) return true;
   out = T{};
   return false;

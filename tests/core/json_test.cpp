@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include "core/json.h"
 
@@ -87,4 +89,159 @@ TEST(Json, WritesDeclaredOrderSortedTablesAndIndent) {
   EXPECT_NE(toJson(small, JsonStyle{0, true})->find(R"("\u003ca\u0026b\u003e\u2028\u0001")"), std::string::npos);
   small.d = NAN;
   EXPECT_FALSE(toJson(small).has_value());  // a document that cannot be written is not written
+}
+
+namespace {
+
+// Same JSON type all the way down (== would let 1 and 1u or 1.0 pass as one).
+bool sameValue(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a != b) return false;
+  if (a.is_object()) {
+    auto i = a.begin(), j = b.begin();
+    for (; i != a.end(); ++i, ++j)
+      if (i.key() != j.key() || !sameValue(*i, *j)) return false;
+  } else if (a.is_array()) {
+    for (size_t k = 0; k < a.size(); k++)
+      if (!sameValue(a[k], b[k])) return false;
+  }
+  return true;
+}
+
+// Our reader against nlohmann's own, on a whole text and on its first value.
+void expectReadAsNlohmann(const std::string& text) {
+  Json mine;
+  bool ok = parseJson(text, mine);
+  Json ref = Json::parse(text.begin(), text.end(), nullptr, false);
+  ASSERT_EQ(ok, !ref.is_discarded()) << "whole: " << testing::PrintToString(text);
+  if (ok) {
+    EXPECT_TRUE(sameValue(mine, ref)) << testing::PrintToString(text) << " -> " << mine.dump();
+  } else {
+    EXPECT_TRUE(mine.is_null());
+  }
+
+  Json first;
+  bool firstOk = parseFirstJson(text, first);
+  Json refFirst;
+  nlohmann::detail::json_sax_dom_parser<Json> sax(refFirst, false);
+  bool refOk = Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, false) && !sax.is_errored();
+  ASSERT_EQ(firstOk, refOk) << "first: " << testing::PrintToString(text);
+  if (firstOk) {
+    EXPECT_TRUE(sameValue(first, refFirst)) << testing::PrintToString(text);
+  }
+}
+
+}  // namespace
+
+TEST(Json, ReadsExactlyWhatNlohmannReads) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      // text, white space, byte-order mark, the NUL that ends a text
+      "", " ", "\n\r\t 1 \n", "\f1", "\xEF\xBB\xBF{}", "\xEF\xBB{}", "\xEF\xBB\xBF", " \xEF\xBB\xBF{}",
+      "[1]\0x"s, "\0"s, " 1 \0 2"s, "[1\0]"s, "\"a\0\""s,
+      // structure
+      "{}", "[]", " [ 1 , 2 ] ", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}", "{\"a\":1 \"b\":2}",
+      "{\"a\":1,\"b\":{\"c\":[]},\"a\":{\"x\":true}}", "[[[[]]],{}]", "[{\"a\":[{}]}]", "{\"\":null}", "[1] ]", "{} x",
+      "1 2", "[", "{", "{\"a\"", "{\"a\":", "]",
+      // literals
+      "nul", "null", "true ", "truex", "[true false]", "True", "[nulll]",
+      // numbers
+      "0", "-0", "01", "-", "-a", "1.", "1.5", ".5", "1e5", "1E+5", "1e-5", "1e-400", "1e400", "-1e400", "1e", "1e+",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      "123456789012345678901234567890", "1.0", "-2.5e-3", "0.1", "--1", "+1", "0x10", "[1.5e3,-0.0,7]", "1.5.3",
+      // strings: escapes, surrogates, UTF-8
+      "\"abc", "\"a\\u00e9\\ud83d\\ude00\\u0000\"", "\"\\ud83d\"", "\"\\ud83dx\"", "\"\\ud83d\\u0041\"", "\"\\ude00\"",
+      "\"\\u12G4\"", "\"\\u12\"", "\"\\x\"", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"", "\"\t\"", "\"\x1f\"", "\"\x7f\"",
+      "\"\xC3\xA9\"", "\"\xC0\x80\"", "\"\xC1\xBF\"", "\"\xED\xA0\x80\"", "\"\xED\x9F\xBF\"", "\"\xF4\x90\x80\x80\"",
+      "\"\xF4\x8F\xBF\xBF\"", "\"\xE0\x9F\xBF\"", "\"\xF0\x8F\xBF\xBF\"", "\"\xE2\x82\"", "\"\xE2\x82\xAC\"", "\"\xF5\x80\x80\x80\"",
+      "\"\x80\"", "{\"k\xFF\":1}",
+  };
+  for (const auto& c : cases) expectReadAsNlohmann(c);
+
+  // Every special byte at every place around the 8-byte steps of a long string.
+  const std::string specials[] = {"\\\"", "\\\\", "\\n", "\\u00e9", "\xC3\xA9", "\xE2\x80\xA8", "\xF0\x9F\x98\x80", "\x01",
+                                  "\xC3", "\"", "\x7f", "<&>"};
+  for (const auto& sp : specials)
+    for (size_t at = 0; at < 18; at++) {
+      std::string body(24, 'x');
+      body.insert(at, sp);
+      expectReadAsNlohmann("[\"" + body + "\",\"" + body + body + "\"]");
+    }
+
+  // Deep nesting is read without recursion.
+  std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  Json j;
+  EXPECT_TRUE(parseJson(deep, j));
+  EXPECT_FALSE(parseJson(deep.substr(1), j));
+}
+
+TEST(Json, ReadsDamagedDocumentsAsNlohmannDoes) {
+  // Seeded damage to small documents: every accept, reject and value must agree.
+  const std::string seeds[] = {
+      R"({"a":[1,-2,3.5e1,true,false,null],"b":{"c":"d\u00e9\n","e":[]},"f":"x\"y\\z","g":-0.25,"h":1e2})",
+      "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\",{\"k\":{\"k\":[[\"\\ud83d\\ude00\"]]}},18446744073709551615]",
+  };
+  const char alphabet[] = "{}[]:,\"\\u0123456789-+.eEtrfalsn \n\t\x01\x80\xBF\xC3\xE2\xED\xF0\xF4\xFF";
+  uint32_t rng = 12345;
+  auto next = [&] { return rng = rng * 1664525u + 1013904223u; };
+  for (const auto& seed : seeds)
+    for (int round = 0; round < 1500; round++) {
+      std::string t = seed;
+      for (int edits = 1 + int(next() >> 30); edits > 0; edits--) {
+        size_t at = (next() >> 8) % (t.size() + 1);
+        char ch = alphabet[(next() >> 8) % (sizeof alphabet - 1)];
+        switch ((next() >> 8) % 3) {
+          case 0: if (at < t.size()) t[at] = ch; break;
+          case 1: t.insert(t.begin() + long(at), ch); break;
+          default: if (at < t.size()) t.erase(at, 1); break;
+        }
+      }
+      expectReadAsNlohmann(t);
+    }
+}
+
+TEST(Json, StringsAreEscapedByteForByteAroundTheFastRuns) {
+  // The escaping rules spelt out one byte at a time; the writer copies plain runs
+  // in bulk, so every special must come out the same at every place.
+  auto oneByOne = [](std::string_view s, bool html) {
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size(); i++) {
+      unsigned char c = s[i];
+      if (s.substr(i, 3) == "\xE2\x80\xA8" || s.substr(i, 3) == "\xE2\x80\xA9") {
+        out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        i += 2;
+      } else if (c == 0xC3 && i + 1 < s.size() && s[i + 1] == '\xA9') {
+        out += "\xC3\xA9";
+        i++;
+      } else if (c >= 0x80) {
+        out += "\\ufffd";
+      } else if (c == '"' || c == '\\') {
+        out += '\\';
+        out += char(c);
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (c < 0x20 || (html && (c == '<' || c == '>' || c == '&'))) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      } else {
+        out += char(c);
+      }
+    }
+    return out + "\"";
+  };
+  const std::string specials[] = {"\"", "\\", "\n", "\r", "\t", "\x01", "\x1f", "<", ">", "&", "\xC3\xA9", "\xE2\x80\xA8",
+                                  "\xE2\x80\xA9", "\xC3", "\xFF", "\x7f"};
+  for (bool html : {false, true})
+    for (const auto& sp : specials)
+      for (size_t at = 0; at < 18; at++) {
+        std::string s(21, 'a');
+        s.insert(at, sp);
+        std::string got;
+        appendJsonString(got, s, html);
+        EXPECT_EQ(got, oneByOne(s, html)) << testing::PrintToString(s) << " html=" << html;
+      }
 }
