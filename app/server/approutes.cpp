@@ -29,7 +29,7 @@ Reply configRoute(const Request& r) {
   Config posted;
   JsonReadErr err;
   // The pictures are moved out of `body`; its keys stay for keepAbsentFields.
-  if (firstJsonValue(r.body, body)) takeJson(body, posted, err);
+  if (parseFirstJson(r.body, body)) takeJson(body, posted, err);
   if (!body.is_object() || !err.ok()) return jsonError(400, "Bad settings.");
   Snapshot old = snapshot();
   update([&](Config& live) {

@@ -136,6 +136,4 @@ Reply textReply(int status, std::string_view text) {
 
 Reply notFound() { return textReply(404, "404 page not found"); }
 
-bool firstJsonValue(std::string_view text, Json& out) { return parseFirstJson(text, out); }
-
 }  // namespace om::http

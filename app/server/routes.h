@@ -109,8 +109,6 @@ Reply jsonFromWriter(int status, JsonWriter& w);
 // value, or a value had the wrong type.
 template <class T>
 bool decodeBody(const Request& r, T& out);
-// The first JSON value of a text (false when there is none).
-bool firstJsonValue(std::string_view text, Json& out);
 
 // ---- each subsystem's routes ------------------------------------------------
 
@@ -135,7 +133,7 @@ template <class T>
 bool decodeBody(const Request& r, T& out) {
   out = T{};
   Json j;
-  if (!firstJsonValue(r.body, j)) return false;
+  if (!parseFirstJson(r.body, j)) return false;
   JsonReadErr err;
   takeJson(j, out, err);
   if (err.ok()) return true;
