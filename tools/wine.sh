@@ -62,6 +62,16 @@ ombrel_start_tray() {
   PID=$!
   for _ in $(seq 100); do [[ $(probe icon) == "icon 1 "* ]] && break; sleep 0.2; done
 }
+# Starts the local fake of the maker's service (tests/fakesvc/fakesvc.py, with
+# any arguments given) on a loopback port: its process in $SVC_PID, its port
+# in $PORT and its address in $SITE. $TMP must name a folder for its output.
+ombrel_start_svc() {
+  python3 tests/fakesvc/fakesvc.py "$@" >"$TMP/svc.out" 2>/dev/null &
+  SVC_PID=$!
+  for _ in $(seq 50); do grep -q PORT "$TMP/svc.out" && break; sleep 0.1; done
+  PORT=$(awk '/PORT/{print $2}' "$TMP/svc.out")
+  SITE="http://127.0.0.1:$PORT"
+}
 # Quits through the tray menu's command 9 and waits for the program; its exit
 # status lands in $RC.
 ombrel_quit() {

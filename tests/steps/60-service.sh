@@ -7,26 +7,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
-ombrel_display
-ombrel_prefix
-B=${BUILD:-build}
-EXE=$(realpath "$B/win/ombrel.exe")
-UPDEXE=$(realpath "$B/win/ombrel_updtest.exe")
-DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
+ombrel_step
+UPDEXE=$(realpath "${BUILD:-build}/win/ombrel_updtest.exe")
 PROG="$WINEPREFIX/drive_c/ombrel-svc"
 TMP=$(mktemp -d)
-passed=0; fails=0
-check() { if eval "$2"; then echo "ok   $1"; passed=$((passed+1)); else echo "FAIL $1"; fails=$((fails+1)); fi; }
-stop_all() { "$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1; sleep 1; }
-
-SVC_PID=
-start_svc() {
-  python3 tests/fakesvc/fakesvc.py ${1:-} >"$TMP/svc.out" 2>/dev/null &
-  SVC_PID=$!
-  for _ in $(seq 50); do grep -q PORT "$TMP/svc.out" && break; sleep 0.1; done
-  PORT=$(awk '/PORT/{print $2}' "$TMP/svc.out")
-  SITE="http://127.0.0.1:$PORT"
-}
 svc() { curl -s -m 10 -X "$1" --data-binary "${3:-}" "$SITE$2"; }
 svclog() { curl -s -m 10 "$SITE/_test/log"; }
 jget() { python3 -c 'import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))' "$1"; }
@@ -50,8 +34,8 @@ write_settings() {
   printf '{"v": 5, "site": "%s", "autoUpdate": false}\n' "$SITE" >"$DATA/settings.json"
 }
 
-stop_all
-start_svc
+ombrel_stop_all
+ombrel_start_svc
 rm -rf "$DATA" "$PROG"
 mkdir -p "$PROG"
 cp "$EXE" "$PROG/ombrel.exe"
@@ -111,7 +95,7 @@ check "unlink forgets the account" '[[ $(status_of "$r") == 200 ]] && ! grep -q 
 kill $SVC_PID; wait $SVC_PID 2>/dev/null
 r=$(api POST /api/backup)
 check "an offline service gives the 502 sentence" '[[ $(status_of "$r") == 502 && $(body_of "$r") == "{\"error\":\"Couldn'"'"'t reach the site. Check your internet.\"}" ]]'
-start_svc "$PORT"
+ombrel_start_svc "$PORT"
 
 # ---- updates the real program must refuse ----------------------------------
 cp "$UPDEXE" "$TMP/new.exe"; printf '\nnext version' >>"$TMP/new.exe"
@@ -121,7 +105,7 @@ r=$(api POST /api/update/check)
 check "an update not signed by the release key stays ready ($(body_of "$r" | jget 'd["status"]'))" \
   '[[ $(body_of "$r" | jget "d[\"status\"]") == ready ]]'
 check "... and writes nothing" '[[ ! -e "$PROG/ombrel.exe.new" && ! -e "$PROG/ombrel.exe.old" ]] && cmp -s "$EXE" "$PROG/ombrel.exe" && ! svclog | grep -q "/files/"'
-stop_all
+ombrel_stop_all
 
 # ---- the test-key program: foreign and good updates ------------------------
 cp "$UPDEXE" "$PROG/ombrel.exe"
@@ -143,8 +127,7 @@ check "the .old file is gone after the next start" '[[ ! -e "$PROG/ombrel.exe.ol
 r=$(curl -s -m 10 -H "X-Key: $KEY" "$PANEL/api/link/status?k=$KEY" -w '\n%{http_code}')
 check "the updated program serves its panel again" '[[ $(status_of "$r") == 200 ]]'
 
-stop_all
+ombrel_stop_all
 kill $SVC_PID 2>/dev/null; wait $SVC_PID 2>/dev/null
 rm -rf "$TMP" "$PROG"
-echo "service: $passed passed, $fails failed"
-[[ $fails == 0 ]]
+ombrel_result service

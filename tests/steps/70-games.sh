@@ -26,10 +26,7 @@ unseed() {
 }
 
 # The local fake of the maker's service, where `site` points.
-python3 tests/fakesvc/fakesvc.py >"$TMP/svc.out" 2>/dev/null &
-SVC_PID=$!
-for _ in $(seq 50); do grep -q PORT "$TMP/svc.out" && break; sleep 0.1; done
-SITE="http://127.0.0.1:$(awk '/PORT/{print $2}' "$TMP/svc.out")"
+ombrel_start_svc
 # How many times the service was asked for art of one kind and game name.
 art_asks() {
   curl -s -m 10 "$SITE/_test/log" | python3 -c '
