@@ -2,7 +2,7 @@
 // 140000-byte picture.
 #include <benchmark/benchmark.h>
 
-#include "core/base64.h"
+#include "base/base64.h"
 #include "core/crosshair.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "core/config.h"
-#include "core/png.h"
+#include "base/png.h"
 #include "games/library.h"
 #include "os/fake_host.h"
 

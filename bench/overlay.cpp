@@ -16,8 +16,8 @@
 // outline's and fill's edge samples, then the glow.
 #include <benchmark/benchmark.h>
 
-#include "core/base64.h"
-#include "core/png.h"
+#include "base/base64.h"
+#include "base/png.h"
 #include "overlay/panel.h"
 #include "overlay/xrender.h"
 

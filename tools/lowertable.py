@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Writes the simple lower-case table of app/core/lower_table.inc from the
+# Writes the simple lower-case table of app/base/lower_table.inc from the
 # Unicode data of the running Python: runs of code points that share one
 # offset, with a stride of 1 (a block) or 2 (upper/lower pairs).
 import sys

@@ -18,7 +18,7 @@
 #include "audio/voiceclean.h"
 #include "audio/voicedsp.h"
 #include "audio/voicefx.h"
-#include "core/json.h"
+#include "base/json.h"
 #include "core/repair.h"
 
 using namespace om;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/png.h"
+#include "base/png.h"
 #include "overlay/xrender.h"
 
 namespace om {

@@ -7,7 +7,7 @@
 
 #include "core/frame_hooks.h"
 #include "core/hotkeys.h"
-#include "core/numfmt.h"
+#include "base/numfmt.h"
 #include "core/services.h"
 
 namespace om {

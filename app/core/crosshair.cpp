@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/base64.h"
+#include "base/base64.h"
 
 namespace om {
 

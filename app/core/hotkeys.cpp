@@ -4,7 +4,7 @@
 
 #include "audio/voicefx.h"
 #include "core/frame_hooks.h"
-#include "core/numfmt.h"
+#include "base/numfmt.h"
 #include "core/startup.h"
 #include "os/input.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/config.h"
 #include "core/crosshair.h"
-#include "core/json.h"
+#include "base/json.h"
 
 namespace om {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <set>
 
-#include "core/lower.h"
-#include "core/png.h"
+#include "base/lower.h"
+#include "base/png.h"
 #include "core/store.h"
 #include "games/library.h"
 #include "games/scanners.h"

@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "core/lower.h"
+#include "base/lower.h"
 #include "games/library.h"
 #include "os/files.h"
 

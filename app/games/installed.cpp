@@ -1,4 +1,4 @@
-#include "core/lower.h"
+#include "base/lower.h"
 #include "core/paths.h"
 #include "games/scanners.h"
 #include "os/registry.h"

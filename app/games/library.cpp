@@ -8,7 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "core/lower.h"
+#include "base/lower.h"
 #include "core/paths.h"
 #include "core/store.h"
 #include "games/scanners.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/json.h"
+#include "base/json.h"
 
 namespace om {
 

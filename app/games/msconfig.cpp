@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "games/scanners.h"
 
 namespace om {

@@ -1,7 +1,7 @@
 // The panel's routes of the game library: the list, art, launching and adding
 // a game by its program file.
-#include "core/base64.h"
-#include "core/lower.h"
+#include "base/base64.h"
+#include "base/lower.h"
 #include "core/paths.h"
 #include "core/store.h"
 #include "games/art.h"

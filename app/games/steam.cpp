@@ -1,6 +1,6 @@
-#include "core/lower.h"
+#include "base/lower.h"
 #include "core/paths.h"
-#include "core/png.h"
+#include "base/png.h"
 #include "games/scanners.h"
 #include "os/files.h"
 #include "os/registry.h"

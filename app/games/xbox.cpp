@@ -1,6 +1,6 @@
-#include "core/lower.h"
+#include "base/lower.h"
 #include "core/paths.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "games/scanners.h"
 #include "os/files.h"
 #include "os/hash.h"

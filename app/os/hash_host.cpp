@@ -1,5 +1,5 @@
 // The host build hashes with the program's own portable SHA-256.
-#include "core/sha2.h"
+#include "base/sha2.h"
 #include "os/hash.h"
 
 namespace om::os {

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/base64.h"
+#include "base/base64.h"
 #include "overlay/xrender.h"
 
 namespace om {

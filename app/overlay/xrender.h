@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/crosshair.h"
-#include "core/png.h"
+#include "base/png.h"
 
 namespace om {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/json.h"
+#include "base/json.h"
 #include "server/site.h"
 #include "server/weburl.h"
 

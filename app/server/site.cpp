@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/base64.h"
+#include "base/base64.h"
 #include "core/startup.h"
 #include "core/store.h"
 #include "os/crypto.h"

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "core/crosshair.h"
-#include "core/ed25519.h"
+#include "base/ed25519.h"
 #include "core/frame_hooks.h"
 #include "core/services.h"
-#include "core/sha2.h"
+#include "base/sha2.h"
 #include "core/startup.h"
 #include "core/store.h"
 #include "core/tray.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "audio/voicefx.h"
-#include "core/json.h"
+#include "base/json.h"
 #include "core/repair.h"
 
 namespace om {

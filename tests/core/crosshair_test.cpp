@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/base64.h"
+#include "base/base64.h"
 #include "core/crosshair.h"
 
 using namespace om;

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/appicon.h"
-#include "core/numfmt.h"
+#include "base/numfmt.h"
 #include "core/services.h"
 #include "fakeos.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/lower.h"
+#include "base/lower.h"
 #include "core/paths.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 using namespace om;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/lower.h"
+#include "base/lower.h"
 #include "core/paths.h"
 #include "games/scanners.h"
 

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "core/png.h"
+#include "base/png.h"
 #include "core/store.h"
 #include "os/files.h"
 #include "fakeos.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/png.h"
+#include "base/png.h"
 #include "core/store.h"
 #include "fakeos.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/base64.h"
+#include "base/base64.h"
 #include "core/store.h"
 #include "fakeos.h"
 #include "fakepc.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/base64.h"
-#include "core/png.h"
+#include "base/base64.h"
+#include "base/png.h"
 #include "overlay/xrender.h"
 
 using namespace om;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ed25519.h"
-#include "core/sha2.h"
+#include "base/ed25519.h"
+#include "base/sha2.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/sha2.h"
+#include "base/sha2.h"
 #include "core/store.h"
 #include "core/ui.h"
 #include "fakeos.h"

@@ -1,4 +1,4 @@
-#include "core/png.h"
+#include "base/png.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/numfmt.h"
+#include "base/numfmt.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/json.h"
+#include "base/json.h"
 
 using namespace om;
 

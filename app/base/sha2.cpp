@@ -1,4 +1,4 @@
-#include "core/sha2.h"
+#include "base/sha2.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "core/lower.h"
+#include "base/lower.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace om {
 
@@ -17,7 +17,7 @@ struct Run {
 };
 
 const Run kRuns[] = {
-#include "core/lower_table.inc"
+#include "base/lower_table.inc"
 };
 
 }  // namespace

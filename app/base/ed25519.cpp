@@ -1,11 +1,11 @@
 // Field arithmetic mod 2^255-19 in sixteen 16-bit limbs held in int64_t, and
 // points in extended coordinates. Verification handles public data only, so
 // it need not run in constant time.
-#include "core/ed25519.h"
+#include "base/ed25519.h"
 
 #include <cstring>
 
-#include "core/sha2.h"
+#include "base/sha2.h"
 
 namespace om {
 
