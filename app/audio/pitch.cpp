@@ -1,6 +1,9 @@
 // The pitch stage: an autocorrelation pitch detector and a 1024-point phase
 // vocoder (hop 256) that shifts the harmonics, re-applies the spectral
 // envelope at a warped place, tunes towards a scale or one note, and whispers.
+// A low voice that is shifted is read from a 2048-point frame instead, which
+// parts harmonics down to about 50 Hz apart; synthesis stays at 1024 points,
+// so the latency is the same for every voice.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,12 +16,55 @@ namespace {
 
 constexpr int kN = 1024, kHop = 256, kBins = 513;
 constexpr int kMinLag = 68, kMaxLag = 511;  // about 706 Hz down to 94 Hz
+constexpr int kLongN = 2048, kLongMaxLag = 1023;  // the long frame looks down to 47 Hz
+// Below this pitch the harmonics lie closer than a 1024-point Hann frame can
+// part (its main lobe spans four bins of 46.875 Hz); a shift then reads the
+// long frame. The flag clears again only above kLowLeave, so a voice near the
+// edge does not flip between the two from block to block.
+constexpr double kLowEnter = 160, kLowLeave = 175;
 // The analysis and synthesis windows are both Hann; at a hop of a quarter
 // frame their product overlaps to 1.5, and the inverse transform adds a factor
 // of the frame length. Dividing by both gives unity gain with no shift.
 constexpr double kSynthScale = 1.0 / (kN * 1.5);
 
 double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
+
+// The pitch of a windowed frame's spectrum from its autocorrelation, looking
+// at lags kMinLag..maxLag (maxLag below half the frame); 0 when unvoiced or
+// silent. acf is scratch of the frame's size.
+double periodPitch(const std::vector<cplx>& spec, std::vector<cplx>& acf, int maxLag) {
+  const int n = (int)spec.size();
+  double S = 0;
+  for (int i = 0; i < n; i++) {
+    double p = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
+    acf[i] = {p, 0.0};
+    S += p;
+  }
+  if (!(S >= 0.0001)) return 0;
+  fft(acf, true);
+  auto r = [&](int k) { return acf[k].real(); };
+  double r0 = r(0);
+  if (!(r0 > 0)) return 0;
+  double c[kLongN / 2];
+  double best = -1e300;
+  int at = kMinLag;
+  for (int L = kMinLag; L <= maxLag; L++) {
+    c[L] = (r(L) / r0) * n / (n - L);
+    if (c[L] > best) best = c[L], at = L;
+  }
+  if (!(best >= 0.45)) return 0;
+  // A nearly as strong peak at a shorter lag is the true period, not an octave below it.
+  for (int k = kMinLag; k < at; k++) {
+    if (c[k] > 0.86 * best && r(k) >= r(k - 1) && r(k) >= r(k + 1)) {
+      at = k;
+      break;
+    }
+  }
+  double a = r(at - 1), b = r(at), cc = r(at + 1), d = a - 2 * b + cc;
+  double L = at;
+  if (d < 0) L += std::clamp(0.5 * (a - cc) / d, -0.5, 0.5);
+  return kRate / L;
+}
 
 }  // namespace
 
@@ -40,6 +86,8 @@ bool voiceDSP::needPV() const {
 void voiceDSP::pushFrame(const double* block) {
   std::memmove(inBuf.data(), inBuf.data() + kHop, sizeof(double) * (kN - kHop));
   std::memcpy(inBuf.data() + kN - kHop, block, sizeof(double) * kHop);
+  std::memmove(inLong.data(), inLong.data() + kHop, sizeof(double) * (kLongN - kHop));
+  std::memcpy(inLong.data() + kLongN - kHop, block, sizeof(double) * kHop);
   for (int i = 0; i < kN; i++) spec[i] = {inBuf[i] * win[i], 0.0};
   fft(spec, false);
 }
@@ -49,38 +97,7 @@ double voiceDSP::detectTime(const double* block) {
   return pitchFromSpec();
 }
 
-double voiceDSP::pitchFromSpec() {
-  double S = 0;
-  for (int i = 0; i < kN; i++) {
-    double p = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
-    acf[i] = {p, 0.0};
-    S += p;
-  }
-  if (!(S >= 0.0001)) return 0;
-  fft(acf, true);
-  auto r = [&](int k) { return acf[k].real(); };
-  double r0 = r(0);
-  if (!(r0 > 0)) return 0;
-  double c[kMaxLag + 1];
-  double best = -1e300;
-  int at = kMinLag;
-  for (int L = kMinLag; L <= kMaxLag; L++) {
-    c[L] = (r(L) / r0) * kN / (kN - L);
-    if (c[L] > best) best = c[L], at = L;
-  }
-  if (!(best >= 0.45)) return 0;
-  // A nearly as strong peak at a shorter lag is the true period, not an octave below it.
-  for (int k = kMinLag; k < at; k++) {
-    if (c[k] > 0.86 * best && r(k) >= r(k - 1) && r(k) >= r(k + 1)) {
-      at = k;
-      break;
-    }
-  }
-  double a = r(at - 1), b = r(at), cc = r(at + 1), d = a - 2 * b + cc;
-  double L = at;
-  if (d < 0) L += std::clamp(0.5 * (a - cc) / d, -0.5, 0.5);
-  return kRate / L;
-}
+double voiceDSP::pitchFromSpec() { return periodPitch(spec, acf, kMaxLag); }
 
 void voiceDSP::pv(double* block) {
   // A vocoder that starts again after a pause must not replay the tail it
@@ -89,10 +106,13 @@ void voiceDSP::pv(double* block) {
     std::fill(outAcc.begin(), outAcc.end(), 0.0);
     std::fill(lastPh.begin(), lastPh.end(), 0.0);
     std::fill(sumPh.begin(), sumPh.end(), 0.0);
+    std::fill(lastPhLong.begin(), lastPhLong.end(), 0.0);
     pvActive = true;
   }
   pushFrame(block);
   f0 = pitchFromSpec();
+  for (int i = 0; i < kLongN; i++) specLong[i] = {inLong[i] * winLong[i], 0.0};
+  fft(specLong, false);
 
   const double r = std::exp2(semis() / 12);
   double T = 1;
@@ -116,18 +136,27 @@ void voiceDSP::pv(double* block) {
   tuneRatio += k * (T - tuneRatio);
   if (f0 == 0) tuneRatio += 0.1 * (1 - tuneRatio);
   const double R = r * tuneRatio, F = std::exp2(fx.formant / 12);
+  // A low voice that is shifted reads the long frame: its bin 2i lies at the
+  // frequency of bin i here and advances by the same i*pi/2 per hop.
+  const double low = periodPitch(specLong, acfLong, kLongMaxLag);
+  lowVoice = std::fabs(R - 1) > 0.002 && low > 0 && low < (lowVoice ? kLowLeave : kLowEnter);
 
   // Analysis: magnitude and true frequency (in bins) of each bin.
   double Ein = 0;
+  auto advance = [](const cplx& x, double& last, int i) {
+    double phi = std::atan2(x.imag(), x.real());
+    double dp = phi - last - i * (kPi / 2);
+    last = phi;
+    return dp - kTwoPi * std::round(dp / kTwoPi);
+  };
   for (int i = 0; i < kBins; i++) {
-    double re = spec[i].real(), im = spec[i].imag();
-    double m2 = re * re + im * im;
+    // Both analyses keep their phases current, so a switch costs no glitch.
+    cplx x = spec[i], xl = specLong[2 * i] * 0.5;
+    double dp = advance(x, lastPh[i], i), dpl = advance(xl, lastPhLong[i], i);
+    if (lowVoice) x = xl, dp = dpl;
+    double m2 = x.real() * x.real() + x.imag() * x.imag();
     mag[i] = std::sqrt(m2);
     Ein += m2;
-    double phi = std::atan2(im, re);
-    double dp = phi - lastPh[i] - i * (kPi / 2);
-    lastPh[i] = phi;
-    dp -= kTwoPi * std::round(dp / kTwoPi);
     frq[i] = i + 4 * dp / kTwoPi;
   }
   // Envelope: the mean magnitude over 15 neighbouring bins.

@@ -55,6 +55,11 @@ struct voiceDSP {
   std::vector<cplx> acf;       // scratch of pitchFromSpec
   std::vector<double> envSum;  // scratch of the envelope
   bool pvActive = false;       // whether the previous block went through pv
+  // A second, 2048-point analysis of the same stream for low voices, whose
+  // harmonics lie closer together than a 1024-point frame can part.
+  std::vector<double> inLong, winLong, lastPhLong;
+  std::vector<cplx> specLong, acfLong;
+  bool lowVoice = false;  // whether the shift reads the long analysis
 };
 
 // A processor with every buffer at its size and the starting values.

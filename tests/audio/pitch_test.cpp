@@ -231,5 +231,50 @@ TEST(Pitch, RestartDoesNotReplayStaleAudio) {
   for (size_t i = 0; i < out.size(); i++) ASSERT_EQ(out[i], 0.0f) << i;
 }
 
+// A low voice shifted an octave up must take the new period. Harmonics 80 or
+// 90 Hz apart are closer than a 1024-point frame parts them; if the shifter
+// reads them from such a frame, its output keeps the input's period, which
+// shows as energy at the odd harmonics of the input.
+TEST(Pitch, OctaveUpOfALowVoiceHoldsOnlyEvenHarmonics) {
+  for (double hz : {80.0, 90.0, 110.0, 150.0}) {
+    voiceDSP d = newVoiceDSP();
+    d.setFx({.pitch = 12});
+    auto out = run(d, saw(hz, 0.4, kSec * 3 / 4));
+    double odd = 0, even = 0;
+    for (int k = 1; k * hz < 4000; k++) (k % 2 ? odd : even) += powerAt(out, 8192, 24576, k * hz);
+    EXPECT_LE(10 * std::log10(odd / even), -20.0) << hz << " Hz";
+  }
+}
+
+// The same for a speech-like low voice: a gliding sawtooth through two
+// formants. Every stretch of the output repeats at the shifted period and no
+// longer at the input's own.
+TEST(Pitch, ShiftedLowGlideTakesTheShiftedPeriod) {
+  struct Case {
+    double from, to, semis;
+  } cases[] = {{85, 100, 12}, {100, 85, 11}, {80, 95, 7}};
+  for (const auto& c : cases) {
+    auto in = sawGlide(c.from, c.to, 0.4, kSec);
+    biquad f1, f2;
+    f1.set("bp", 700, 2);
+    f2.set("bp", 1200, 3);
+    for (auto& s : in) s = (float)(f1(s) + 0.6 * f2(s));
+    voiceDSP d = newVoiceDSP();
+    d.setFx({.pitch = c.semis});
+    auto out = run(d, in);
+    const double R = std::exp2(c.semis / 12);
+    double worst = 1;
+    for (size_t at = 8192; at + 2048 + 1200 < out.size(); at += 2048) {
+      // The input's pitch in the middle of this stretch, 768 samples earlier.
+      double hz = c.from + (c.to - c.from) * (at + 1024 - 768.0) / in.size();
+      size_t lag = (size_t)std::lround(kRate / (hz * R));
+      double best = 0;
+      for (size_t l = lag - lag / 50; l <= lag + lag / 50; l++) best = std::max(best, corrAt(out, at, 2048, l));
+      worst = std::min(worst, best);
+    }
+    EXPECT_GE(worst, 0.9) << c.from << " to " << c.to << " Hz, " << c.semis << " semitones";
+  }
+}
+
 }  // namespace
 }  // namespace om

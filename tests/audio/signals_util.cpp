@@ -32,6 +32,19 @@ std::vector<float> saw(double hz, double amp, size_t n) {
   return out;
 }
 
+std::vector<float> sawGlide(double hzFrom, double hzTo, double amp, size_t n) {
+  std::vector<float> out(n);
+  double ph = 0;  // in turns of the fundamental
+  for (size_t i = 0; i < n; i++) {
+    double hz = hzFrom + (hzTo - hzFrom) * i / n, x = 0;
+    for (int k = 1; k * hz < 20000; k++) x += std::sin(kTwoPi * k * ph) / k;
+    out[i] = (float)(amp * 2 / kPi * x);
+    ph += hz / kRate;
+    ph -= std::floor(ph);
+  }
+  return out;
+}
+
 std::vector<float> noise(double amp, size_t n, uint64_t seed) {
   voiceRng r;
   r.s = seed;
@@ -76,6 +89,26 @@ double rms(const std::vector<float>& s, size_t from, size_t to) {
 double db(double ratio) { return 20 * std::log10(ratio); }
 
 double cents(double f, double ref) { return 1200 * std::log2(f / ref); }
+
+double powerAt(const std::vector<float>& s, size_t from, size_t n, double hz) {
+  double re = 0, im = 0;
+  for (size_t i = 0; i < n; i++) {
+    double w = (0.5 - 0.5 * std::cos(kTwoPi * i / n)) * s[from + i];
+    re += w * std::cos(kTwoPi * hz * i / kRate);
+    im += w * std::sin(kTwoPi * hz * i / kRate);
+  }
+  return re * re + im * im;
+}
+
+double corrAt(const std::vector<float>& s, size_t from, size_t n, size_t lag) {
+  double xy = 0, xx = 0, yy = 0;
+  for (size_t i = from; i < from + n; i++) {
+    xy += (double)s[i] * s[i + lag];
+    xx += (double)s[i] * s[i];
+    yy += (double)s[i + lag] * s[i + lag];
+  }
+  return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+}
 
 std::vector<double> pitchTrack(const std::vector<float>& s) {
   voiceDSP d = newVoiceDSP();
