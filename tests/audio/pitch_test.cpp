@@ -248,11 +248,11 @@ TEST(Pitch, OctaveUpOfALowVoiceHoldsOnlyEvenHarmonics) {
 
 // The same for a speech-like low voice: a gliding sawtooth through two
 // formants. Every stretch of the output repeats at the shifted period and no
-// longer at the input's own.
+// longer at the input's own, also while the voice rises out of the low range.
 TEST(Pitch, ShiftedLowGlideTakesTheShiftedPeriod) {
   struct Case {
     double from, to, semis;
-  } cases[] = {{85, 100, 12}, {100, 85, 11}, {80, 95, 7}};
+  } cases[] = {{85, 100, 12}, {100, 85, 11}, {80, 95, 7}, {130, 210, 12}};  // the last glides past the low range
   for (const auto& c : cases) {
     auto in = sawGlide(c.from, c.to, 0.4, kSec);
     biquad f1, f2;
