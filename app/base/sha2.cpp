@@ -149,10 +149,12 @@ std::string hexLower(const uint8_t* p, size_t n) {
   return s;
 }
 
-std::string sha256Hex(std::string_view bytes) {
+std::array<uint8_t, 32> sha256(std::string_view bytes) {
   Sha256 h;
   h.add(bytes);
-  return hexLower(h.finish());
+  return h.finish();
 }
+
+std::string sha256Hex(std::string_view bytes) { return hexLower(sha256(bytes)); }
 
 }  // namespace om

@@ -47,6 +47,8 @@ template <size_t N>
 std::string hexLower(const std::array<uint8_t, N>& a) {
   return hexLower(a.data(), N);
 }
+// The SHA-256 digest of bytes.
+std::array<uint8_t, 32> sha256(std::string_view bytes);
 // The SHA-256 of bytes as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
 

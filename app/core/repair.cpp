@@ -5,7 +5,7 @@
 
 #include "core/crosshair.h"
 #include "core/deckfix.h"
-#include "core/loopback.h"
+#include "base/weburl.h"
 #include "core/store.h"
 
 namespace om {

@@ -9,11 +9,11 @@
 #include <unordered_map>
 
 #include "base/lower.h"
+#include "base/sha2.h"
 #include "core/paths.h"
 #include "core/store.h"
 #include "games/scanners.h"
 #include "os/files.h"
-#include "os/hash.h"
 #include "os/process.h"
 #include "os/shell.h"
 
@@ -58,7 +58,7 @@ void runScanner(void (*scan)(LibBuilder&), LibBuilder& b) {
 }  // namespace
 
 std::string gid(std::string_view text) {
-  os::Digest d = os::sha256(lowerText(text));
+  auto d = sha256(lowerText(text));
   static const char* hex = "0123456789abcdef";
   std::string r;
   for (int i = 0; i < 6; i++) {

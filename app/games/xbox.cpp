@@ -1,9 +1,9 @@
+#include "base/sha2.h"
 #include "base/lower.h"
 #include "core/paths.h"
 #include "base/utf8.h"
 #include "games/scanners.h"
 #include "os/files.h"
-#include "os/hash.h"
 
 namespace om {
 
@@ -73,7 +73,7 @@ std::string publisherID(std::string_view publisher) {
     bytes += char(c & 0xFF);
     bytes += char(c >> 8);
   }
-  os::Digest d = os::sha256(bytes);
+  auto d = sha256(bytes);
   uint64_t v = 0;
   for (int i = 0; i < 8; i++) v = (v << 8) | d[i];
   static const char* kAlpha = "0123456789abcdefghjkmnpqrstvwxyz";

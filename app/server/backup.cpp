@@ -5,7 +5,7 @@
 #include "core/store.h"
 #include "core/ui.h"
 #include "os/registry.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 namespace supportwire {

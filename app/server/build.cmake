@@ -8,7 +8,7 @@
 # after every build.cmake has run, so the order of the includes does not matter.
 enable_language(ASM)
 if(OMBREL_TARGET STREQUAL "win")
-  target_link_libraries(ombrel_app PUBLIC ws2_32 mswsock bcrypt)
+  target_link_libraries(ombrel_app PUBLIC ws2_32 mswsock)
 endif()
 
 function(ombrel_embed_web)

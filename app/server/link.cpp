@@ -6,7 +6,7 @@
 
 #include "base/json.h"
 #include "server/site.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 namespace linkwire {

@@ -4,11 +4,12 @@
 #include <chrono>
 
 #include "base/base64.h"
+#include "core/config.h"
 #include "core/startup.h"
 #include "core/store.h"
 #include "os/crypto.h"
 #include "os/http.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 
@@ -22,6 +23,15 @@ constexpr int kMaxRedirects = 10;
 bool isRedirect(int s) { return s == 301 || s == 302 || s == 303 || s == 307 || s == 308; }
 
 }  // namespace
+
+bool trustedSite(std::string_view site) {
+  auto u = parseWebUrl(site);
+  // The paths of the calls are appended to `site`: nothing may follow the port.
+  if (!u || u->path != "/" || site.back() == '/' || site.find_first_of("?#") != std::string_view::npos) return false;
+  static const WebUrl builtIn = *parseWebUrl(kDefaultSite);
+  if (u->scheme == builtIn.scheme && u->host == builtIn.host && u->port == builtIn.port) return true;
+  return isLoopbackURL(site);
+}
 
 SiteReply siteDo(const std::string& method, const std::string& path, const std::optional<std::string>& body) {
   std::string site = snapshot()->site;
@@ -45,15 +55,15 @@ SiteReply siteDo(const std::string& method, const std::string& path, const std::
     if (req.hasBody) req.headers.push_back({"Content-Type", "application/json"});
     // After a redirect the token follows only to the very same origin (never
     // to another host, nor from https down to http).
-    if (!token.empty() && url->origin() == first.origin())
-      req.headers.push_back({"Authorization", "Bearer " + token});
+    bool sendToken = !token.empty() && url->origin() == first.origin();
+    if (sendToken) req.headers.push_back({"Authorization", "Bearer " + token});
     int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     if (left <= 0) return {502, kSiteUnreachable};
     req.timeoutMs = left;
     os::HttpReply rep = os::httpDo(req);
     if (rep.badRequest) return hop == 0 ? SiteReply{500, kSiteBadRequest} : SiteReply{502, kSiteUnreachable};
     if (!rep.replied) return {502, kSiteUnreachable};
-    if (!isRedirect(rep.status) || rep.location.empty()) return {rep.status, std::move(rep.body)};
+    if (!isRedirect(rep.status) || rep.location.empty()) return {rep.status, std::move(rep.body), sendToken};
     if (hop + 1 > kMaxRedirects) return {502, kSiteUnreachable};
     auto next = resolveLocation(*url, rep.location);
     if (!next) return {502, kSiteUnreachable};

@@ -12,7 +12,14 @@ namespace om {
 struct SiteReply {
   int status = 0;
   std::string body;
+  bool tokenSent = false;  // the request that got this reply carried the token
 };
+
+// True for the service addresses that may receive the account token and
+// serve updates, decided on the parsed address: the built-in service's scheme,
+// host (regardless of case) and port, or an http address of a loopback host
+// (see isLoopbackURL), with nothing after the host and port.
+bool trustedSite(std::string_view site);
 
 // One call to the service: `site` + path (path begins "/api/app/"). 20 s for
 // the whole exchange, redirects followed by hand (at most 10) with the token

@@ -20,7 +20,7 @@
 #include "os/http.h"
 #include "os/process.h"
 #include "server/site.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 
@@ -209,7 +209,9 @@ void installUpdate() {
   std::string site = snapshot()->site;
   // Only the service's own address may serve the program file, and only a
   // file the release key signed for this version is ever written.
-  if (!trustedSite(site) || url.empty() || url.rfind(site + "/", 0) != 0) return;
+  if (!trustedSite(site)) return;
+  auto from = parseWebUrl(url);
+  if (!from || from->origin() != parseWebUrl(site)->origin()) return;
   if (sha.size() != 64 || !isHex(sha)) return;
   if (!signedByRelease(latest, sha, sig)) return;
   if (!(verNum(appVersion) < verNum(latest))) return;
@@ -289,9 +291,17 @@ void cleanOldExe() {
   }
 }
 
+void checkLinkedAccount() {
+  if (siteToken().empty()) return;
+  // A 401 to a call that went out without the token (a `site` that may not
+  // receive it) says nothing about the token.
+  SiteReply r = siteDo("GET", "/api/app/me");
+  if (r.status == 401 && r.tokenSent) setToken("", "");
+}
+
 void updater() {
   sleepMs(4000);
-  if (!siteToken().empty() && siteDo("GET", "/api/app/me").status == 401) setToken("", "");
+  checkLinkedAccount();
   for (;;) {
     checkUpdate(false);
     std::this_thread::sleep_for(std::chrono::hours(3));

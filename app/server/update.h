@@ -38,6 +38,8 @@ void checkUpdate(bool forced);
 void installUpdate();
 // Removes the ".old" program file a swap left behind.
 void cleanOldExe();
+// Forgets the linked account when the service rejects the token it was sent.
+void checkLinkedAccount();
 // The background worker; never returns.
 void updater();
 

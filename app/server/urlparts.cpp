@@ -1,62 +1,27 @@
 #include "server/urlparts.h"
 
+#include <cctype>
+
+#include "base/weburl.h"
+
 namespace om::http {
 
-namespace {
-
-int hexVal(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes percent escapes (and "+" when asked); false on a malformed escape.
-bool unescape(std::string_view in, bool plusSpace, std::string& out, bool* encodedSlash) {
-  out.clear();
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); i++) {
-    char c = in[i];
-    if (c == '%') {
-      if (i + 2 >= in.size()) return false;
-      int h = hexVal(in[i + 1]), l = hexVal(in[i + 2]);
-      if (h < 0 || l < 0) return false;
-      char d = char(h * 16 + l);
-      if (d == '/' && encodedSlash) *encodedSlash = true;
-      out += d;
-      i += 2;
-    } else if (c == '+' && plusSpace) {
-      out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 bool decodePath(std::string_view raw, std::string& out) {
-  bool slash = false;
-  if (!unescape(raw, false, out, &slash)) return false;
-  if (slash || out.find('\0') != std::string::npos) return false;
-  return true;
+  auto d = unescape(raw, false);
+  if (!d) return false;
+  out = std::move(*d);
+  // A slash that came from "%2F" would join two segments into one name.
+  for (size_t i = 0; (i = raw.find('%', i)) != std::string_view::npos; i += 3)
+    if (raw[i + 1] == '2' && (raw[i + 2] == 'f' || raw[i + 2] == 'F')) return false;
+  return out.find('\0') == std::string::npos;
 }
 
 bool queryParam(std::string_view query, std::string_view name, std::string& value) {
-  std::string key;
-  while (!query.empty()) {
-    size_t amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    if (pair.empty()) continue;
-    size_t eq = pair.find('=');
-    std::string_view k = pair.substr(0, eq);
-    std::string_view v = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    if (!unescape(k, true, key, nullptr) || key != name) continue;
-    if (!unescape(v, true, value, nullptr)) continue;
-    return true;
-  }
+  for (auto& [k, v] : parseQuery(query))
+    if (k == name) {
+      value = std::move(v);
+      return true;
+    }
   value.clear();
   return false;
 }
@@ -89,7 +54,7 @@ bool sameSecret(std::string_view a, std::string_view b) {
 
 bool allHex(std::string_view s) {
   for (char c : s)
-    if (hexVal(c) < 0) return false;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;
 }
 

@@ -11,7 +11,8 @@ namespace om::http {
 bool decodePath(std::string_view raw, std::string& out);
 
 // Finds the first value of a query parameter (form rules: "&" separates
-// pairs, "+" is a space, percent escapes decoded). False when the name is absent.
+// pairs, "+" is a space, percent escapes decoded, a pair holding ";" or a
+// malformed escape skipped). False when the name is absent.
 bool queryParam(std::string_view query, std::string_view name, std::string& value);
 
 // The value of the first cookie of that name in a Cookie header ("" when none).

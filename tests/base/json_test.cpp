@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/json.h"
+#include "json_same.h"
 
 using namespace om;
 
@@ -92,20 +93,6 @@ TEST(Json, WritesDeclaredOrderSortedTablesAndIndent) {
 }
 
 namespace {
-
-// Same JSON type all the way down (== would let 1 and 1u or 1.0 pass as one).
-bool sameValue(const Json& a, const Json& b) {
-  if (a.type() != b.type() || a != b) return false;
-  if (a.is_object()) {
-    auto i = a.begin(), j = b.begin();
-    for (; i != a.end(); ++i, ++j)
-      if (i.key() != j.key() || !sameValue(*i, *j)) return false;
-  } else if (a.is_array()) {
-    for (size_t k = 0; k < a.size(); k++)
-      if (!sameValue(a[k], b[k])) return false;
-  }
-  return true;
-}
 
 // Our reader against nlohmann's own, on a whole text and on its first value.
 void expectReadAsNlohmann(const std::string& text) {

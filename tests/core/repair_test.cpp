@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "core/loopback.h"
+#include "base/weburl.h"
 #include "core/repair.h"
 #include "core/store.h"
 
@@ -38,7 +38,9 @@ TEST(Loopback, HostIsComparedExactly) {
       {"http://localhost:99999", false},
       {"http://localhostx", false},
       {"https://localhost", false},
-      {"HTTP://localhost", false},
+      {"HTTP://LocalHost", true},  // scheme and host regardless of case
+      {"http://[::1]", false},
+      {"http://%6cocalhost", false},
       {"http://127.0.0.2", false},
       {"localhost", false},
       {"", false},

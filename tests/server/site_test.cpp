@@ -12,7 +12,8 @@
 #include "os/files.h"
 #include "server/backup.h"
 #include "server/site.h"
-#include "server/weburl.h"
+#include "server/update.h"
+#include "base/weburl.h"
 #include "svc.h"
 
 using om::Json;
@@ -174,6 +175,36 @@ TEST_F(Site, TokenNeverLeavesForAnUntrustedSite) {
   EXPECT_EQ(om::siteDo("GET", "/api/app/me").status, 401);
   ASSERT_FALSE(svc::log().empty());
   for (const auto& e : svc::log()) EXPECT_EQ(e["auth"], "") << e.dump();
+}
+
+// The check at start forgets the account only when the service refused the
+// token it was actually sent.
+TEST_F(Site, StartCheckForgetsOnlyARefusedToken) {
+  const std::string port = svc::base().substr(svc::base().rfind(':') + 1);
+  struct Case {
+    std::string site;
+    const char* token;
+    bool kept;
+  } cases[] = {
+      {svc::base(), "tok-SECRET-123", true},
+      {"http://LOCALHOST:" + port, "tok-SECRET-123", true},  // the same trusted host in capitals
+      {"HTTP://127.0.0.1:" + port, "tok-SECRET-123", true},
+      {svc::base() + "/alias", "tok-SECRET-123", true},      // untrusted: sent nothing, a 401 says nothing
+      {svc::base(), "tok-REVOKED", false},                   // sent and refused
+  };
+  for (const auto& c : cases) {
+    svc::reset();
+    om::update([&](om::Config& cfg) { cfg.site = c.site; });
+    ASSERT_EQ(om::snapshot()->site, c.site) << "the repair keeps it";
+    om::setToken(c.token, "ace");
+    om::checkLinkedAccount();
+    EXPECT_EQ(om::siteToken().empty(), !c.kept) << c.site << " " << c.token;
+    EXPECT_EQ(om::snapshot()->username, c.kept ? "ace" : "") << c.site;
+    ASSERT_EQ(svc::log().size(), 1u) << c.site;
+    bool trusted = c.site.find("/alias") == std::string::npos;
+    EXPECT_EQ(svc::log()[0]["auth"], trusted ? std::string("Bearer ") + c.token : "") << c.site;
+  }
+  om::setToken("", "");
 }
 
 TEST_F(Site, LinkStartPollAndLinked) {
@@ -459,6 +490,19 @@ TEST(TrustedSite, ExactSchemeAndHost) {
       {"http://127.0.0.1:8080/x", false},
       {"http://127.0.0.2", false},
       {"ftp://127.0.0.1", false},
+      // Decided on the parsed scheme, host (regardless of case) and port.
+      {"https://API.Talmeric.com", true},
+      {"HTTPS://api.talmeric.com:443", true},
+      {"https://api.talmeric.com:8443", false},
+      {"https://api.talmeric.com/", false},
+      {"https://api.talmeric.com?x", false},
+      {"https://api.talmeric.com#x", false},
+      {"https://api.talmeric.com.", false},
+      {"http://LocalHost:3000", true},
+      {"http://localhost:3000?", false},
+      {"http://[::1]:3000", false},
+      {"http://%6cocalhost", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(om::trustedSite(c.site), c.trusted) << c.site;
 }

@@ -3,17 +3,17 @@
 
 #include <windows.h>
 
+#include "base/sha2.h"
 #include "games/library.h"
 #include "os/files.h"
-#include "os/hash.h"
 #include "os/icon.h"
 #include "os/process.h"
 #include "os/registry.h"
 
 using namespace om;
 
-TEST(GamesWin, Sha256ThroughBCrypt) {
-  os::Digest d = os::sha256("abc");
+TEST(GamesWin, GameIdsHashTheLowerCasedName) {
+  auto d = sha256("abc");
   EXPECT_EQ(d[0], 0xba);
   EXPECT_EQ(d[31], 0xad);
   EXPECT_EQ(gid("ABC"), "ba7816bf8f01");

@@ -1,5 +1,5 @@
-// Web addresses of the maker's service: parsing, trust, redirects and the
-// percent-encoding of paths and queries sent to it.
+// Web addresses: parsing, percent-encoding and -decoding, queries and the
+// resolution of redirects, all on Boost.URL's grammar.
 #pragma once
 
 #include <optional>
@@ -19,16 +19,17 @@ struct WebUrl {
 };
 
 // An absolute http(s) address; nothing for anything else (user info, spaces,
-// control characters, a bad port).
+// control characters, a bad port, an escape in the host name).
 std::optional<WebUrl> parseWebUrl(std::string_view text);
 
-// A redirect's Location resolved against the address that answered.
+// A redirect's Location resolved against the address that answered, as a
+// browser does ("." and ".." segments removed); nothing when it is not a
+// well-formed reference or does not end at an http(s) address.
 std::optional<WebUrl> resolveLocation(const WebUrl& base, std::string_view location);
 
-// True for the service addresses that may receive the account token and
-// serve updates: the built-in service, or a loopback address
-// ("http://127.0.0.1" or "http://localhost", optional port, nothing after).
-bool trustedSite(std::string_view site);
+// True when `url` is an http address of this computer's loopback host
+// ("127.0.0.1" or "localhost", compared as the parsed host, any port).
+bool isLoopbackURL(std::string_view url);
 
 // Percent-encoding as a query value (space as "+") and as one path segment.
 std::string queryEscape(std::string_view s);
@@ -36,7 +37,8 @@ std::string pathEscape(std::string_view s);
 // Percent-decoding; nothing for a malformed escape. plusSpace reads "+" as a space.
 std::optional<std::string> unescape(std::string_view s, bool plusSpace);
 
-// A query's parameters in order; pairs that do not decode are skipped.
+// A query's parameters in order ("&" between pairs, "+" a space); pairs that
+// do not decode, or that hold a ";", are skipped.
 std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view query);
 
 }  // namespace om
