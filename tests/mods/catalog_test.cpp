@@ -51,7 +51,9 @@ TEST(ModCatalog, TablesAsListed) {
   for (const auto& [id, list] : modPicks()) {
     EXPECT_EQ(list.size(), counts.at(id)) << id;
     total += list.size();
-    if (modGame(id)) EXPECT_TRUE(modGame(id)->ts.empty()) << id;
+    if (modGame(id)) {
+      EXPECT_TRUE(modGame(id)->ts.empty()) << id;
+    }
     for (const auto& p : list) {
       EXPECT_FALSE(p.name.empty() || p.desc.empty()) << id;
       EXPECT_TRUE(p.url.rfind("https://", 0) == 0 || p.url.rfind("steam://store/", 0) == 0) << p.url;

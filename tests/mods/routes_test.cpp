@@ -137,6 +137,10 @@ TEST(ModRoutes, Actions) {
 
 TEST(ModRoutes, FolderAction) {
   modfix::Pc pc;
+  {
+    std::lock_guard<std::mutex> l(fakeos::state().mu);
+    fakeos::state().existingFiles.insert("/fake/windows/explorer.exe");
+  }
   auto post = [](const std::string& b) { return call("POST", "/api/mods/folder", "", b); };
   Reply r = post(R"({"g":"valheim"})");
   EXPECT_EQ(r.status, 404);

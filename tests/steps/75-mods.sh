@@ -116,7 +116,8 @@ r=$(mods cfg '{"g":"valheim"}')
 check "the settings files are listed" '[[ $r == *"\"name\":\"cool\""*"\"val\":\"false\",\"type\":\"bool\""* ]]'
 
 # A library held open, as by the running game.
-probe hold 'C:\modspc\Steam\steamapps\common\Valheim\BepInEx\plugins\owner-cool\Cool.dll' 6 >"$TMP/hold" &
+# (straight to a file: "held" must show while the file is held, not when a pipe ends)
+timeout 60 "$WINE" "$PROBE" hold 'C:\modspc\Steam\steamapps\common\Valheim\BepInEx\plugins\owner-cool\Cool.dll' 8 >"$TMP/hold" 2>/dev/null &
 HOLD=$!
 for _ in $(seq 50); do grep -q held "$TMP/hold" && break; sleep 0.2; done
 r=$(mods onoff '{"g":"valheim","name":"owner-cool","on":false}')
