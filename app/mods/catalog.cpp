@@ -26,8 +26,9 @@ std::string docsDir(const std::string& home) {
 
 GamePtr modInstalledIn(const ModGame& row, const GameList& games) {
   std::string sid = "steam:" + row.steam;
-  for (const auto& g : games)
-    if (g && g->ID == sid) return g;
+  if (!row.steam.empty())  // a row without a Steam id is found by name only
+    for (const auto& g : games)
+      if (g && g->ID == sid) return g;
   std::string want = lowerText(row.name);
   for (const auto& g : games)
     if (g && lowerText(trimmed(g->Name)) == want) return g;

@@ -105,7 +105,7 @@ std::map<std::string, std::vector<ModPick>> build() {
        {"Gift Taste Helper", "Shows what villagers like"},
        {"Farm Type Manager", "Spawns forage and monsters"}});
   add(m, "terraria", workshop("1281930"),
-      {{"tModLoader", "Needed to run mods", "steam://store/1281930"},
+      {{"tModLoader", "Needed to run mods", "https://github.com/tModLoader/tModLoader"},
        {"Calamity Mod", "Huge content expansion"},
        {"Thorium Mod", "New classes and bosses"},
        {"Magic Storage", "Storage network for items"},
@@ -118,7 +118,7 @@ std::map<std::string, std::vector<ModPick>> build() {
        {"Better Zoom", "More zoom levels"},
        {"Wing Slot Extra", "A slot for wings"}});
   add(m, "rimworld", workshop("294100"),
-      {{"Harmony", "Needed by most mods", "steam://url/CommunityFilePage/2009463077"},
+      {{"Harmony", "Needed by most mods", "https://github.com/pardeike/Harmony"},
        {"HugsLib", "Shared library for mods"},
        {"Vanilla Expanded Framework", "Base of the Vanilla Expanded mods"},
        {"RimHUD", "Colonist info at a glance"},

@@ -46,7 +46,7 @@ TEST(ModCatalog, TablesAsListed) {
       {"hoi4", 8},      {"stellaris", 8}, {"ck3", 8},     {"eu4", 8},      {"l4d2", 8},      {"tf2", 4},
       {"hl2", 6},       {"doom", 8},    {"mc", 15},      {"roblox", 2},   {"rust", 2},      {"fh6", 1},
       {"fh5", 1},       {"fh4", 1},     {"acc", 6},      {"beamng", 3},   {"schedule1", 2}};
-  size_t total = 0;
+  size_t total = 0, steamLinks = 0;
   ASSERT_EQ(modPicks().size(), counts.size());
   for (const auto& [id, list] : modPicks()) {
     EXPECT_EQ(list.size(), counts.at(id)) << id;
@@ -57,9 +57,11 @@ TEST(ModCatalog, TablesAsListed) {
     for (const auto& p : list) {
       EXPECT_FALSE(p.name.empty() || p.desc.empty()) << id;
       EXPECT_TRUE(p.url.rfind("https://", 0) == 0 || p.url.rfind("steam://store/", 0) == 0) << p.url;
+      steamLinks += p.url.rfind("steam://", 0) == 0;
     }
   }
   EXPECT_EQ(total, 362u);
+  EXPECT_EQ(steamLinks, 3u);  // the three store pages of the "hl2" rows
   EXPECT_EQ(modPicks().at("skyrim")[0].name, "SKSE64");
   EXPECT_EQ(modPicks().at("tf2")[3].desc, "Custom crosshairs (allowed)");
   EXPECT_EQ(modPicks().at("schedule1")[0].desc, "Needed to run mods");

@@ -56,7 +56,8 @@ TEST(OneClick, DependencyOrder) {
 }
 
 TEST(OneClick, ExtractLayout) {
-  std::string g = modfix::tempDir("ts");
+  std::string base = modfix::tempDir("ts");
+  std::string g = base + "/1/2/3/4/5/game";  // "../../../../../evil.dll" would land inside base
   put(g + "/BepInEx/config/a.cfg", "mine");
   std::string zip = zipmake::make({{"plugins/A.dll", "A"},
                                    {"config/a.cfg", "theirs"},
@@ -68,7 +69,7 @@ TEST(OneClick, ExtractLayout) {
                                    {"tools/go.ps1", "bad"},
                                    {"../../../../../evil.dll", "bad"},
                                    {"C:/evil.dll", "bad"},
-                                   {"plugins/../../../evil2.dll", "bad"}});
+                                   {"plugins/../../../../evil2.dll", "bad"}});
   ASSERT_EQ(tsExtract(g, zip, pkg("owner-name")), "");
   EXPECT_EQ(get(g + "/BepInEx/plugins/owner-name/A.dll"), "A");
   EXPECT_EQ(get(g + "/BepInEx/config/a.cfg"), "mine");
@@ -79,7 +80,7 @@ TEST(OneClick, ExtractLayout) {
   EXPECT_FALSE(os::isFile(g + "/BepInEx/plugins/owner-name/run.BAT"));
   EXPECT_FALSE(os::isFile(g + "/BepInEx/plugins/owner-name/tools/go.ps1"));
   size_t files = 0;
-  for (auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(g).parent_path()))
+  for (auto& e : std::filesystem::recursive_directory_iterator(base))
     files += e.path().filename().string().rfind("evil", 0) == 0;
   EXPECT_EQ(files, 0u);
 

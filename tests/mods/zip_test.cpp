@@ -5,24 +5,6 @@
 
 using namespace om;
 
-namespace {
-
-struct Read {
-  std::string err, data;
-};
-
-Read readOne(const std::string& archive, size_t index = 0) {
-  Zip z;
-  Read r;
-  r.err = zipOpen(archive, z);
-  if (!r.err.empty()) return r;
-  if (index >= z.entries.size()) return {"no entry", ""};
-  r.err = zipReadAll(z, z.entries[index], r.data);
-  return r;
-}
-
-}  // namespace
-
 TEST(Zip, ReadsStoredDeflatedAndZip64) {
   std::string big(300000, 'x');
   for (size_t i = 0; i < big.size(); i += 7) big[i] = char('a' + i % 26);
