@@ -222,6 +222,10 @@ std::string tsExtract(const std::string& gameDir, std::string_view archive, cons
     if (script) continue;
     if (startsNoCase(target, "bepinex/config/") && os::isFile(path)) continue;  // the user's settings stay
     os::makeDirs(dirName(path), false);
+    // A file of an earlier version is replaced by a new one rather than cut
+    // and rewritten in place (much slower on file systems that flush a
+    // truncated file's data first).
+    os::removeFile(path);
     os::FileOut* out = os::fileOutCreate(path);
     if (!out) return kNoWrite;
     bool wrote = true;
