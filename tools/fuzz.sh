@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan on) and
-# runs one: tools/fuzz.sh [seconds] [games|json]   (default 60 games)
+# runs one: tools/fuzz.sh [seconds] [games|json|zip]   (default 60, games)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 B=${BUILD:-build}/fuzz
@@ -10,6 +10,12 @@ cmake -S . -B "$B" -DOMBREL_TARGET=host -DOMBREL_FUZZ=ON -DCMAKE_C_COMPILER=clan
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$B" -j "${JOBS:-$(nproc)}" --target "fuzz_$target"
 corpus="$B/corpus-$target"
+if [[ $target == zip ]]; then
+  # Seeds: the crafted archives of the tests, written by the target itself.
+  mkdir -p "$corpus"
+  ZIP_SEEDS="$corpus" "$B/fuzz_zip" -max_total_time="$secs" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 "$corpus"
+  exit
+fi
 mkdir -p "$corpus"
 case $target in
   games)  # Seeds: the fixture manifests, configs and registry map.

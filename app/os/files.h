@@ -26,7 +26,12 @@ bool isFile(const std::string& path);
 bool makeDirs(const std::string& path, bool ownerOnly);
 // Renames a file or folder; an existing target file is replaced.
 bool renamePath(const std::string& from, const std::string& to);
+// Renames a file or folder, never replacing an existing target (a clash fails).
+bool renameNew(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
+// Deletes a folder with everything in it. A junction or link inside is
+// removed itself, never what it points to. True when nothing is left.
+bool removeTree(const std::string& path);
 // Reads a whole file, refusing one larger than maxBytes.
 bool readFile(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX);
 // Writes a whole file (created or truncated), flushed to disk before it

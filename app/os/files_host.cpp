@@ -158,3 +158,28 @@ std::string windowsDir() { return "/fake/windows"; }
 std::string systemDir() { return "/fake/windows/system32"; }
 
 }  // namespace om::os
+
+namespace om::os {
+
+bool renameNew(const std::string& from, const std::string& to) {
+  if (fakeos::failing("renamePath")) return false;
+  // A hard link claims the new name only when it is free; folders are renamed
+  // after the same check.
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    if (::lstat(to.c_str(), &st) == 0) return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  return ::unlink(from.c_str()) == 0;
+}
+
+bool removeTree(const std::string& path) {
+  std::error_code ec;
+  // remove_all removes a symbolic link itself and never follows it.
+  fs::remove_all(path, ec);
+  return !ec && !fs::exists(fs::symlink_status(path, ec));
+}
+
+}  // namespace om::os

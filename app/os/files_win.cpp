@@ -225,3 +225,27 @@ std::string systemDir() {
 }
 
 }  // namespace om::os
+
+namespace om::os {
+
+bool renameNew(const std::string& from, const std::string& to) {
+  return MoveFileExW(u16(from).c_str(), u16(to).c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
+bool removeTree(const std::string& path) {
+  std::wstring w = u16(path);
+  DWORD attr = GetFileAttributesW(w.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) return true;
+  if ((attr & FILE_ATTRIBUTE_DIRECTORY) && !(attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    std::vector<DirEntry> list;
+    listDir(path, list);
+    for (const auto& e : list) removeTree(joinPath(path, e.name));
+    return RemoveDirectoryW(w.c_str());
+  }
+  if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(w.c_str(), attr & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  // A junction or folder link is a folder entry: removing it leaves its target alone.
+  if (attr & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(w.c_str());
+  return DeleteFileW(w.c_str());
+}
+
+}  // namespace om::os

@@ -43,6 +43,12 @@ START = {
     "backup": None,                  # {"at":..., "cfg":...} as stored
     "delay_ms": 0,                   # wait before answering any /api/app/ call
     "art": {},                       # "kind|name" -> file name served by /art (else 404)
+    "mods": {},                      # community -> package list served by /mods?c= (else an empty list)
+    "mods_status": 200,              # other statuses answer {"error": mods_error}
+    "mods_error": "",
+    "mods_raw": None,                # a body served as it stands by /mods (replies that do not decode)
+    "mods_dl_delay_ms": 0,           # wait before answering /mods/dl
+    "icons": {},                     # icon address -> file name served by /mods/icon (else 404)
 }
 
 # The generated streams repeat this block.
@@ -211,14 +217,37 @@ class Handler(BaseHTTPRequestHandler):
         if p == "ach":
             return self.reply(200, {"list": [{"name": "First", "desc": "Start", "pct": 50.5}]})
         if p == "mods":
-            return self.reply(200, {"items": [], "error": ""})
-        if p in ("mods/dl", "mc/dl"):
+            if st["mods_raw"] is not None:
+                return self.reply(st["mods_status"], st["mods_raw"])
+            if st["mods_status"] != 200:
+                return self.reply(st["mods_status"], {"error": st["mods_error"]})
+            return self.reply(200, {"items": st["mods"].get(q.get("c", [""])[0], []), "error": ""})
+        if p == "mods/dl":
+            # The archive address names a file put with /_test/file by its last element.
+            if st["mods_dl_delay_ms"]:
+                time.sleep(st["mods_dl_delay_ms"] / 1000)
+            name = q.get("u", [""])[0].rsplit("/", 1)[-1]
+            with lock:
+                data = files.get(name)
+            if isinstance(data, int):
+                return self.stream(data)
+            if data is None:
+                return self.reply(404, {"error": "no file"})
+            return self.reply(200, data, "application/zip")
+        if p == "mc/dl":
             return self.reply(200, b"PK\x03\x04fake", "application/zip")
         if p == "mc/file":
             return self.reply(200, {"url": "", "file": "", "ver": "", "deps": []})
         if p in ("mc/versions", "mc/search"):
             return self.reply(200, {"items": []})
-        if p in ("mods/icon", "mc/icon"):
+        if p == "mods/icon":
+            name = st["icons"].get(q.get("u", [""])[0])
+            with lock:
+                data = files.get(name) if name else None
+            if data is None:
+                return self.reply(404, {"error": "no icon"})
+            return self.reply(200, data, "application/octet-stream")
+        if p == "mc/icon":
             return self.reply(200, b"\x89PNG" + b"\0" * 60, "image/png")
         if p == "upload" and m == "POST":
             return self.reply(200, {"url": "https://example.test/clip"})

@@ -6,6 +6,8 @@
 //   inspect taskbar-restart  takes the icon away and sends "TaskbarCreated", as a new Explorer would
 //   inspect cmd N            sends menu command N to the tray window
 //   inspect resicon EXE      "resicon 1" when the program file carries icon resource 1
+//   inspect hold FILE SECONDS   keeps FILE open without sharing (as a running game holds its
+//                            libraries), prints "held" once it is open, then waits
 #include <windows.h>
 #include <shellapi.h>
 
@@ -39,6 +41,15 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring what = argv[1];
   if (what == L"windows") {
     EnumWindows(listOne, 0);
+    return 0;
+  }
+  if (what == L"hold" && argc > 3) {
+    HANDLE h = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(DWORD(std::wcstol(argv[3], nullptr, 10)) * 1000);
+    CloseHandle(h);
     return 0;
   }
   if (what == L"resicon" && argc > 2) {

@@ -1,0 +1,2 @@
+// The fake service of the server tests, started for this test binary too.
+#include "server/svc_util.cpp"
