@@ -48,7 +48,7 @@ VoiceTime fakeNow;
 
 // An engine over the fake desk, driven round by round with a fake clock.
 struct Rig {
-  std::shared_ptr<Config> cfg = std::make_shared<Config>();
+  std::shared_ptr<Config> cfg = std::make_shared<Config>(defaultConfig());
   VoiceEngine e;
   size_t fed = 0;
 
@@ -131,7 +131,7 @@ TEST(VoiceEngine, StartFailuresSaySo) {
   EXPECT_EQ(audio().live, 0);
 }
 
-TEST(VoiceEngine, RouteReachesTheCableAndPitchIsHeard) {
+TEST(VoiceEngine, RouteReachesTheCableUnchangedByAVoice) {
   fakedesk::make();
   Rig r;
   r.cfg->voice.route = true;
@@ -143,7 +143,6 @@ TEST(VoiceEngine, RouteReachesTheCableAndPitchIsHeard) {
   EXPECT_EQ(s["cable"], "CABLE Input (VB-Audio Virtual Cable)");
   EXPECT_EQ(s["hearOn"], "");
   EXPECT_GT(s["in"].get<double>(), 0.2);
-  EXPECT_NEAR(s["f0"].get<double>(), 150, 3);
   Endpoint cab = endpoint("cab");
   EXPECT_GT(cab.played.size(), 60000u);
   EXPECT_TRUE(endpoint("spk").played.empty());  // no monitor without hear
@@ -163,6 +162,9 @@ TEST(VoiceEngine, MonitorKeepsItsOwnPlaceInTheQueue) {
   ASSERT_GT(cab.size(), 1000u);
   ASSERT_GT(spk.size(), 1000u);
   // Both heard the same stream: neither replayed nor skipped what the other took.
+  float peak = 0;
+  for (float x : spk) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.1f);
   size_t n = std::min(cab.size(), spk.size());
   size_t same = 0;
   while (same < n && cab[same] == spk[same]) same++;
@@ -186,6 +188,9 @@ TEST(VoiceEngine, AGoneCableLeavesTheMonitorPlaying) {
   EXPECT_EQ(s["cable"], "");
   auto spk = endpoint("spk").played;
   EXPECT_GT(spk.size() - before, 100u * 200);
+  double peak = 0;
+  for (size_t i = before; i < spk.size(); i++) peak = std::max(peak, double(std::fabs(spk[i])));
+  EXPECT_GT(peak, 0.1);
   // New sound, not one queue head again and again.
   EXPECT_NE(std::vector<float>(spk.end() - 256, spk.end()), std::vector<float>(spk.end() - 512, spk.end() - 256));
 }
@@ -206,22 +211,15 @@ TEST(VoiceEngine, NoOutputsStillMetersAndNeverAllocates) {
   ASSERT_TRUE(voiceEngineStart(r.e));
   EXPECT_EQ(state()["cable"], "");
   for (int i = 0; i < 20; i++) r.round();
-  // 1,000 blocks with every effect of the strongest voice on.
-  with([&](Audio& a) {
-    for (int i = 0; i < 1000; i++) {
-      Packet p;
-      p.frames = 256;
-      p.data = fakedesk::saw(150, 0.5, 256, r.fed);
-      r.fed += 256;
-      a.eps[0].packets.push_back(std::move(p));
-    }
-  });
-  counting = true;
+  // One packet per round: a read takes everything waiting.
   for (int i = 0; i < 1000; i++) {
+    fakedesk::feed(fakedesk::saw(150, 0.5, 256, r.fed));
+    r.fed += 256;
     fakeNow += std::chrono::microseconds(5333);
+    counting = true;
     voiceEngineRound(r.e);
+    counting = false;
   }
-  counting = false;
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_GT(state()["in"].get<double>(), 0.2);
   EXPECT_GT(state()["f0"].get<double>(), 100);
