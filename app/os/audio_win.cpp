@@ -3,13 +3,14 @@
 // is let go with `release` (slot 2), so the interfaces need no declarations
 // beyond their identifiers: mingw-w64's headers lack some of them
 // (IAudioMeterInformation among them).
+#include "os/procs_win.h"  // windows.h first
+
 #include <mmreg.h>
 #include <propidl.h>
 
 #include <cstring>
 
 #include "os/audio.h"
-#include "os/procs_win.h"
 #include "os/wide_win.h"
 
 namespace om::os {
