@@ -10,6 +10,7 @@ import json
 import math
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -79,6 +80,16 @@ def measure(path):
     return (float(f.group(1)) if f else 0.0), (float(rms.group(1)) if rms else -200.0)
 
 
+def level(path):
+    """rms dBFS of the recording's second half (the recorder starts before the sound)."""
+    with open(path, "rb") as f:
+        d = f.read()
+    at = d.find(b"data")
+    n = (len(d) - at - 8) // 4
+    x = struct.unpack("<%df" % n, d[at + 8:at + 8 + 4 * n])[n // 2:]
+    return 20 * math.log10(math.sqrt(sum(v * v for v in x) / max(len(x), 1)) + 1e-12)
+
+
 def cents(f, ref):
     return 1200 * math.log2(f / ref) if f > 0 else 9999
 
@@ -118,7 +129,9 @@ check("the engine writes to CABLE Input (%r)" % s.get("cable"), s.get("cable") =
 check("the microphone level is above 0.05 (%.3f)" % s.get("in", 0), s.get("in", 0) > 0.05)
 check("the detected pitch is near 150 Hz (%.1f)" % s.get("f0", 0), abs(s.get("f0", 0) - 150) < 5)
 
-f, db = measure(record("cable.monitor", 4, "cable.wav"))
+rec = record("cable.monitor", 4, "cable.wav")
+f, _ = measure(rec)
+db = level(rec)
 want = 150 * 2 ** (5 / 12)
 check("the cable carries the voice at %.1f Hz (%.1f cents from %.1f)" % (f, cents(f, want), want), abs(cents(f, want)) <= 20)
 indb = 20 * math.log10(0.3 / math.sqrt(3))  # the fed sawtooth's level
@@ -144,7 +157,9 @@ time.sleep(1)
 s = state()
 check("the program answers after the cable went away", s is not None and s["voice"]["status"] == "on")
 check("the cable's name is gone (%r)" % s["voice"]["cable"], s["voice"]["cable"] == "")
-f, db = measure(record("speakers.monitor", 3, "speakers.wav"))
+rec = record("speakers.monitor", 3, "speakers.wav")
+f, _ = measure(rec)
+db = level(rec)
 check("Speakers get the voice at %.1f Hz, %.1f dBFS" % (f, db), abs(cents(f, want)) <= 20 and db > -30)
 
 call("POST", "/api/voice/test", {"sec": 0})
