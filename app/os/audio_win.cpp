@@ -84,7 +84,9 @@ AudioThread::AudioThread() {
 }
 
 AudioThread::~AudioThread() {
-  auto done = WINPROC(CoUninitialize);
+  // Outside the fixed procedure table: only the audio threads end their COM use.
+  using Fn = void(WINAPI*)();
+  auto done = reinterpret_cast<Fn>(win::systemProc(L"ole32.dll", "CoUninitialize"));
   if (ok && done) done();
 }
 

@@ -46,7 +46,6 @@ namespace om::os::win {
   X(pdh, PdhOpenQueryW) X(pdh, PdhAddEnglishCounterW) X(pdh, PdhCollectQueryData)                             \
   X(pdh, PdhGetFormattedCounterArrayW)                                                                        \
   X(ole32, CoInitializeEx) X(ole32, CoCreateInstance) X(ole32, CoTaskMemFree) X(ole32, PropVariantClear)      \
-  X(ole32, CoUninitialize)                                                                                    \
   X(advapi32, RegCreateKeyExW) X(advapi32, RegSetValueExW) X(advapi32, RegDeleteValueW)                       \
   X(advapi32, RegCloseKey)                                                                                    \
   X(magnification, MagInitialize) X(magnification, MagSetFullscreenColorEffect)                               \
