@@ -203,6 +203,9 @@ void engineThread() {
   } catch (const std::exception& ex) {
     closeAll(e);
     publishFailure(std::string("The voice changer stopped: ") + ex.what());
+  } catch (...) {
+    closeAll(e);
+    publishFailure("The voice changer stopped: an unknown failure.");
   }
 }
 
