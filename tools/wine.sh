@@ -87,3 +87,28 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   ombrel_prefix
   exec "$WINE" "$@"
 fi
+
+# ---- audio ---------------------------------------------------------------------
+# A PulseAudio daemon of the step's own (runtime folder $PULSE_DIR, its process
+# in $PULSE_PID, PULSE_SERVER exported for Wine): null sinks "Speakers" (the
+# default) and "CABLE Input", and the pipe source "Microphone" read from
+# $PULSE_DIR/mic.pipe (48 kHz mono float; feed it on a 20 ms timer).
+ombrel_pulse() {
+  PULSE_DIR=$(mktemp -d)
+  export PULSE_SERVER=unix:$PULSE_DIR/native
+  XDG_RUNTIME_DIR=$PULSE_DIR HOME=$PULSE_DIR pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+    --use-pid-file=no -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
+    -L "module-null-sink sink_name=cable sink_properties='device.description=\"CABLE Input\"'" \
+    -L "module-pipe-source source_name=mic file=$PULSE_DIR/mic.pipe format=float32le rate=48000 channels=1 source_properties=device.description=Microphone" \
+    >"$PULSE_DIR/pulse.log" 2>&1 &
+  PULSE_PID=$!
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl set-default-sink speakers
+  pactl set-default-source mic
+}
+ombrel_pulse_stop() {
+  [[ -n ${PULSE_PID:-} ]] && kill "$PULSE_PID" 2>/dev/null
+  wait "$PULSE_PID" 2>/dev/null
+  rm -rf "$PULSE_DIR"
+}

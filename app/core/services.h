@@ -138,6 +138,9 @@ SfxClipResult sfxClip(double seconds);
 void sfxPlay(const std::string& id, bool loop);
 // The voice engine follows the settings.
 void voiceTick(const Config& c);
+// Soundboard player: a clip is loaded; adds the playing clip into one block.
+bool sfxPlaying();
+void sfxMix(float* block, int n);
 
 // ---- deck ----------------------------------------------------------------
 // The Stream Deck driver (runs for the life of the process).

@@ -52,23 +52,14 @@ void sfxListen(const std::string&) {}
 std::string sfxSrc() { return ""; }
 SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
 void sfxPlay(const std::string&, bool) {}
-void voiceTick(const Config&) {}
+bool sfxPlaying() { return false; }
+void sfxMix(float*, int) {}
 Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
-Json voiceState() {
-  return Json{{"status", "off"}, {"cable", ""}, {"hearOn", ""}, {"in", 0},      {"out", 0},          {"db", 0},
-              {"th", 0},        {"open", false}, {"f0", 0},     {"calibrating", false}, {"testing", false}};
-}
 
 // deck
 void hwDeckLoop() {}
 void toggleDeck() {}
 Json hwList() { return Json::array(); }
-
-// application core
-void startAudioSvc() {}
-AudioLevels levels() { return {}; }
-void toggleMic() {}
-void mediaKey(int) {}
 
 // the UI frame's steps (frame_hooks.h)
 void gameContextStep(Frame&) {}
@@ -83,7 +74,8 @@ void lensRestoreMouseSpeed() {}
 #include "server/routes.h"
 
 namespace om::http {
-void addSoundDeckRoutes() {}
+void addSoundRoutes() {}
+void addDeckRoutes() {}
 void addMinecraftRoutes() {}
 }  // namespace om::http
 

@@ -1,7 +1,7 @@
 // The popular mods shown per game. A row without its own address is found by
 // a search for its name on the game's mod site.
 #include "mods/catalog.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 

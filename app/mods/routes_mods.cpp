@@ -17,7 +17,7 @@
 #include "os/shell.h"
 #include "server/routes.h"
 #include "server/site.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 

@@ -14,7 +14,7 @@
 #include "os/files.h"
 #include "os/http.h"
 #include "server/site.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 

@@ -106,7 +106,9 @@ void addAllRoutes() {
     addLinkRoutes();
     addServiceRoutes();
     addPlayRoutes();
-    addSoundDeckRoutes();
+    addVoiceRoutes();
+    addSoundRoutes();
+    addDeckRoutes();
     addModRoutes();
     addMinecraftRoutes();
   });

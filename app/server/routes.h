@@ -116,7 +116,9 @@ void addCoreRoutes();       // status poll and application routes (this folder)
 void addLinkRoutes();       // account link
 void addServiceRoutes();    // backup, support, site proxy
 void addPlayRoutes();       // display, games and play
-void addSoundDeckRoutes();  // voice, sound and deck
+void addVoiceRoutes();      // voice changer
+void addSoundRoutes();      // soundboard and equaliser
+void addDeckRoutes();       // deck
 void addModRoutes();        // mods and trainers
 void addMinecraftRoutes();  // Minecraft
 
