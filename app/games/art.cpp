@@ -196,7 +196,12 @@ std::string siteArt(const std::string& name, const std::string& kind) {
   return answer;
 }
 
+bool isArtKind(std::string_view kind) { return kind == "cover" || kind == "hero" || kind == "logo" || kind == "icon"; }
+
 Picture gameArt(const std::string& id, const std::string& kind) {
+  // The kind goes into the service's query and a cache file's name: only
+  // the four known kinds get that far.
+  if (!isArtKind(kind)) return {};
   if (id.rfind("exe:", 0) == 0) return exeEntryArt(id.substr(4), kind);
   GamePtr g = libGame(id);
   if (!g) return {};
