@@ -107,7 +107,7 @@ TEST(GameRoutes, ArtKindsOtherThanTheFourAreRefused) {
     return list.size();
   };
   size_t before = webFiles();
-  for (const char* t : {"", "thumb", "Cover", "cover&name=x", "hero%26x%3D1", "../../x", "icon "}) {
+  for (const char* t : {"", "thumb", "Cover", "cover%26name%3Dx", "hero%26x%3D1", "../../x", "icon "}) {
     Reply r = call("GET", "/api/art", "id=exe%3Agame.exe&t=" + std::string(t));
     EXPECT_EQ(r.status, 400) << t;
     EXPECT_EQ(body(r)["error"], "Pictures come as a cover, hero, logo or icon.") << t;
