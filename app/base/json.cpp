@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "base/utf8.h"
 
@@ -104,7 +106,8 @@ inline bool htmlStop(const unsigned char* p) {
 // byte where a token would start ends the text. Settings documents carry
 // megabytes of pictures in strings, so strings are copied in runs rather than
 // byte by byte, and nesting is followed on a stack of its own rather than by
-// recursion.
+// recursion. An object with many keys gets an index of its keys' hashes, so a
+// repeated key is found without a search through all the members before it.
 class TextReader {
  public:
   explicit TextReader(std::string_view text)
@@ -201,6 +204,7 @@ class TextReader {
         }
         if (*p_ != (top.is_array() ? ']' : '}')) return false;
         ++p_;
+        if (!indexes_.empty() && indexes_.back().obj == &top) indexes_.pop_back();
         open.pop_back();
       }
     }
@@ -227,11 +231,10 @@ class TextReader {
     if (p_ == end_ || *p_ != ':') return false;
     ++p_;
     auto& members = obj.get_ref<Json::object_t&>();
-    for (auto& m : members)
-      if (m.first == k) {
-        slot = &m.second;
-        return true;
-      }
+    if (Json* found = find(obj, members, k)) {
+      slot = found;
+      return true;
+    }
     // The members' list would copy every value (pictures and all) when it
     // grows, since its keys are const: grow it here by moving the values.
     if (members.size() == members.capacity()) {
@@ -240,9 +243,41 @@ class TextReader {
       for (auto& m : members) bigger.emplace_back(m.first, std::move(m.second));
       members.swap(bigger);
     }
+    if (!indexes_.empty() && indexes_.back().obj == &obj) indexes_.back().at.emplace(hashKey(k), members.size());
     members.emplace_back(std::move(k), Json());
     slot = &members.back().second;
     return true;
+  }
+
+  // Objects up to this many members are searched member by member.
+  static constexpr size_t kIndexFrom = 16;
+
+  // The hashes of an open object's keys, with each key's place among its members.
+  struct KeyIndex {
+    const Json* obj;
+    std::unordered_multimap<size_t, size_t> at;
+  };
+
+  static size_t hashKey(std::string_view k) { return std::hash<std::string_view>()(k); }
+
+  // The member of `obj` named `k`, if there is one. Only the innermost open
+  // object takes members, so the indexes form a stack beside the open ones.
+  Json* find(const Json& obj, Json::object_t& members, const std::string& k) {
+    if (members.size() < kIndexFrom) {
+      for (auto& m : members)
+        if (m.first == k) return &m.second;
+      return nullptr;
+    }
+    if (indexes_.empty() || indexes_.back().obj != &obj) {
+      indexes_.push_back({&obj, {}});
+      auto& at = indexes_.back().at;
+      at.reserve(members.size() * 2);
+      for (size_t i = 0; i < members.size(); i++) at.emplace(hashKey(members.data()[i].first), i);
+    }
+    auto range = indexes_.back().at.equal_range(hashKey(k));
+    for (auto i = range.first; i != range.second; ++i)
+      if (members.data()[i->second].first == k) return &members.data()[i->second].second;
+    return nullptr;
   }
 
   bool string(std::string& out) {
@@ -375,6 +410,7 @@ class TextReader {
 
   const unsigned char* p_;
   const unsigned char* end_;
+  std::vector<KeyIndex> indexes_;  // of the open objects that grew big, innermost last
 };
 
 }  // namespace

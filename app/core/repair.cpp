@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/lower.h"
 #include "core/crosshair.h"
 #include "core/deckfix.h"
 #include "base/weburl.h"
@@ -88,7 +89,7 @@ void fixGames(Config& c) {
 void fixMyGames(Config& c) {
   if (c.myGames.size() > 200) c.myGames.resize(200);
   std::erase_if(c.myGames, [](const MyGame& g) {
-    std::string p = lowerAscii(g.path);
+    std::string p = lowerText(g.path);
     return !(g.path.size() < 500 && p.size() >= 4 && p.compare(p.size() - 4, 4, ".exe") == 0 && g.name.size() <= 80);
   });
 }

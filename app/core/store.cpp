@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/lower.h"
 #include "core/crosshair.h"
 #include "core/repair.h"
 #include "os/files.h"
@@ -25,12 +26,19 @@ constexpr const char* kFolder = "TALMERIC Ombrel";
 constexpr const char* kLegacyFolder = "TALMERIC Overlay";
 constexpr const char* kFile = "settings.json";
 
-// Moves an unusable settings file out of the way of the next save. A rename
-// keeps the exact bytes and needs no room on the disk; a copy is the fall-back.
-bool keepAside(const std::string& path, const std::string& text, bool readable) {
+// Moves an unusable settings file out of the way of the next save, under the
+// first free name of "settings.json.bad", "settings.json.bad.1", ... so that a
+// file kept earlier (perhaps the only copy of the user's settings) is never
+// overwritten. A rename keeps the exact bytes and needs no room on the disk; a
+// copy is the fall-back. Gives the kept file's name, or "" when none was kept.
+std::string keepAside(const std::string& path, const std::string& text, bool readable) {
   std::string bad = path + ".bad";
-  if (os::renamePath(path, bad)) return true;
-  return readable && os::writeFile(bad, text, true);
+  for (int n = 1; os::isFile(bad) || os::isDir(bad); n++) {
+    if (n > 9999) return {};
+    bad = path + ".bad." + std::to_string(n);
+  }
+  if (!os::renamePath(path, bad) && !(readable && os::writeFile(bad, text, true))) return {};
+  return bad.substr(path.size() - std::string_view(kFile).size());
 }
 
 std::string baseDir() {
@@ -90,21 +98,21 @@ void migrate(Config& c) {
     for (auto& [name, s] : c.scopeProfiles) s.shadow = 0.45;
   }
   if (c.v < 4) {
-    // Program names are looked up in lower case; the display name keeps the
-    // user's spelling.
+    // Program names are looked up in lower case (the same Unicode lower case
+    // as the game library's); the display name keeps the user's spelling.
     for (const auto& [exe, code] : c.profiles) {
-      GameCfg& g = c.games[lowerAscii(exe)];
+      GameCfg& g = c.games[lowerText(exe)];
       g.xhair = code;
       if (g.name.empty()) g.name = exe;
     }
     for (const auto& [exe, lens] : c.scopeProfiles) {
-      GameCfg& g = c.games[lowerAscii(exe)];
+      GameCfg& g = c.games[lowerText(exe)];
       g.zoom = "own";
       g.scope = lens;
       if (g.name.empty()) g.name = exe;
     }
     for (const auto& exe : c.keepExes) {
-      std::string low = lowerAscii(exe);
+      std::string low = lowerText(exe);
       GameCfg& g = c.games[low];
       g.keep = true;
       if (g.name.empty()) g.name = low;
@@ -147,8 +155,9 @@ void loadConfig() {
   }
   if (exists && !usable) {
     // The next save must not overwrite the user's settings with the defaults.
-    std::string msg = keepAside(path, text, readable)
-                          ? "Your settings file could not be read, so it was kept as settings.json.bad and the defaults are in use."
+    std::string kept = keepAside(path, text, readable);
+    std::string msg = !kept.empty()
+                          ? "Your settings file could not be read, so it was kept as " + kept + " and the defaults are in use."
                           : "Your settings file could not be read and the defaults are in use.";
     std::lock_guard<std::mutex> l(gNoticeMu);
     gNotice = std::move(msg);

@@ -26,7 +26,9 @@ bool dirExists(const std::string& path);
 
 // Loads, migrates and repairs the settings and publishes them. Called once at
 // start before any other thread exists. Never fails: a file that cannot be
-// decoded is kept aside as "settings.json.bad" and the defaults take over.
+// decoded is kept aside as "settings.json.bad" (or, when that name is taken,
+// "settings.json.bad.1", ".2", ...: an earlier one is never overwritten) and
+// the defaults take over.
 void loadConfig();
 
 // Upgrades a document of an older version to the current one, in place.

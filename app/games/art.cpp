@@ -196,8 +196,12 @@ std::string siteArt(const std::string& name, const std::string& kind) {
   return answer;
 }
 
+bool isArtKind(std::string_view kind) { return kind == "cover" || kind == "hero" || kind == "logo" || kind == "icon"; }
+
 Picture gameArt(const std::string& id, const std::string& kind) {
-  if (id.rfind("exe:", 0) == 0) return exeEntryArt(id.substr(4), kind);
+  // For a program entry the kind goes into the service's query and a cache
+  // file's name: only the four known kinds get that far.
+  if (id.rfind("exe:", 0) == 0) return isArtKind(kind) ? exeEntryArt(id.substr(4), kind) : Picture{};
   GamePtr g = libGame(id);
   if (!g) return {};
   if (kind == "cover") {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,8 @@ std::vector<uint8_t> iconRGBA(const std::vector<uint8_t>& bgra);
 std::string siteArt(const std::string& name, const std::string& kind);
 // One picture of one game: kind "cover", "hero", "logo" or "icon".
 Picture gameArt(const std::string& id, const std::string& kind);
+// The picture kinds a request may ask for: "cover", "hero", "logo", "icon".
+bool isArtKind(std::string_view kind);
 // Reads a picture file (at most 12 MiB, not empty) with its content type.
 Picture readPicture(const std::string& path);
 

@@ -101,7 +101,9 @@ Reply pickGame(const Request&) {
 void addPlayRoutes() {
   addRoute({"/api/library", kAnyMethod, 0, library});
   addRoute({"/api/art", kAnyMethod, 0, [](const Request& r) {
-              return picture(gameArt(r.param("id"), r.param("t")), "private, max-age=600");
+              std::string kind = r.param("t");
+              if (!isArtKind(kind)) return jsonError(400, "Pictures come as a cover, hero, logo or icon.");
+              return picture(gameArt(r.param("id"), kind), "private, max-age=600");
             }});
   addRoute({"/api/art/set", kPostOnly, size_t(9) << 20, artSet});
   addRoute({"/api/art/name", kAnyMethod, 0, artByName});

@@ -54,20 +54,27 @@ std::optional<std::string> regGetText(Hive hive, const std::string& key, const s
   return it->second;
 }
 
-// A subkey exists in the fake while some value lives under it.
+// A subkey exists in the fake while some value lives under it. A test makes
+// the name at index i unreadable with the failing call "regSubkeys:" + i.
 std::vector<std::string> regSubkeys(Hive hive, const std::string& key, size_t max) {
-  std::vector<std::string> out;
+  std::vector<std::string> all;
   std::string prefix = path(hive, key, "");
-  std::lock_guard<std::mutex> l(fakeos::state().mu);
-  auto& reg = fakeos::state().reg;
-  for (auto it = reg.lower_bound(prefix); it != reg.end() && out.size() < max; ++it) {
-    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
-    size_t cut = it->first.find('\\', prefix.size());
-    if (cut == std::string::npos) continue;  // a value of the key itself
-    std::string sub = it->first.substr(prefix.size(), cut - prefix.size());
-    if (out.empty() || out.back() != sub) out.push_back(sub);
+  {
+    std::lock_guard<std::mutex> l(fakeos::state().mu);
+    auto& reg = fakeos::state().reg;
+    for (auto it = reg.lower_bound(prefix); it != reg.end(); ++it) {
+      if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+      size_t cut = it->first.find('\\', prefix.size());
+      if (cut == std::string::npos) continue;  // a value of the key itself
+      std::string sub = it->first.substr(prefix.size(), cut - prefix.size());
+      if (all.empty() || all.back() != sub) all.push_back(sub);
+    }
   }
-  return out;
+  return subkeysUpTo(max, [&](uint32_t i, std::string& sub) {
+    if (i >= all.size() || fakeos::failing(("regSubkeys:" + std::to_string(i)).c_str())) return false;
+    sub = all[i];
+    return true;
+  });
 }
 
 }  // namespace om::os

@@ -6,6 +6,7 @@
 
 namespace om::os {
 
+using win::hasZero;
 using win::u16;
 using win::u8;
 
@@ -16,7 +17,7 @@ static bool setValue(Hive hive, const std::string& key, const std::string& name,
   auto create = WINPROC(RegCreateKeyExW);
   auto set = WINPROC(RegSetValueExW);
   auto close = WINPROC(RegCloseKey);
-  if (!create || !set || !close) return false;
+  if (!create || !set || !close || hasZero(key) || hasZero(name)) return false;
   HKEY k;
   if (create(root(hive), u16(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != ERROR_SUCCESS)
     return false;
@@ -26,6 +27,7 @@ static bool setValue(Hive hive, const std::string& key, const std::string& name,
 }
 
 bool regSetString(Hive hive, const std::string& key, const std::string& name, const std::string& value) {
+  if (hasZero(value)) return false;
   std::wstring w = u16(value);
   return setValue(hive, key, name, REG_SZ, w.c_str(), DWORD((w.size() + 1) * sizeof(wchar_t)));
 }
@@ -38,7 +40,7 @@ bool regSetDword(Hive hive, const std::string& key, const std::string& name, uin
 bool regDelete(Hive hive, const std::string& key, const std::string& name) {
   auto del = WINPROC(RegDeleteValueW);
   auto close = WINPROC(RegCloseKey);
-  if (!del || !close) return false;
+  if (!del || !close || hasZero(key) || hasZero(name)) return false;
   HKEY k;
   LONG r = RegOpenKeyExW(root(hive), u16(key).c_str(), 0, KEY_SET_VALUE, &k);
   if (r == ERROR_FILE_NOT_FOUND) return true;
@@ -49,15 +51,17 @@ bool regDelete(Hive hive, const std::string& key, const std::string& name) {
 }
 
 std::optional<std::string> regGetString(Hive hive, const std::string& key, const std::string& name) {
+  constexpr DWORD kMaxBytes = 65536;
+  if (hasZero(key) || hasZero(name)) return std::nullopt;
   DWORD type = 0, size = 0;
   std::wstring wk = u16(key), wn = u16(name);
-  if (RegGetValueW(root(hive), wk.c_str(), wn.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
-                   nullptr, &size) != ERROR_SUCCESS)
+  const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+  if (RegGetValueW(root(hive), wk.c_str(), wn.c_str(), flags, &type, nullptr, &size) != ERROR_SUCCESS ||
+      size < 1 || size > kMaxBytes)
     return std::nullopt;
   std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
   size = DWORD(buf.size() * sizeof(wchar_t));
-  if (RegGetValueW(root(hive), wk.c_str(), wn.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
-                   buf.data(), &size) != ERROR_SUCCESS)
+  if (RegGetValueW(root(hive), wk.c_str(), wn.c_str(), flags, &type, buf.data(), &size) != ERROR_SUCCESS)
     return std::nullopt;
   buf.resize(wcsnlen(buf.c_str(), buf.size()));
   return u8(buf);
@@ -65,6 +69,7 @@ std::optional<std::string> regGetString(Hive hive, const std::string& key, const
 
 std::optional<uint32_t> regGetDword(Hive hive, const std::string& key, const std::string& name) {
   DWORD v = 0, size = sizeof v;
+  if (hasZero(key) || hasZero(name)) return std::nullopt;
   if (RegGetValueW(root(hive), u16(key).c_str(), u16(name).c_str(), RRF_RT_REG_DWORD, nullptr, &v, &size) !=
       ERROR_SUCCESS)
     return std::nullopt;
@@ -82,17 +87,16 @@ std::optional<std::string> regGetText(Hive hive, const std::string& key, const s
 }
 
 std::vector<std::string> regSubkeys(Hive hive, const std::string& key, size_t max) {
-  std::vector<std::string> out;
   HKEY k;
-  if (RegOpenKeyExW(root(hive), u16(key).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
+  std::wstring wk = u16(key);
+  if (hasZero(key) || RegOpenKeyExW(root(hive), wk.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
   wchar_t name[256];  // key names are at most 255 characters
-  for (DWORD i = 0; out.size() < max; i++) {
+  auto out = subkeysUpTo(max, [&](uint32_t i, std::string& sub) {
     DWORD len = 256;
-    LONG r = RegEnumKeyExW(k, i, name, &len, nullptr, nullptr, nullptr, nullptr);
-    if (r == ERROR_NO_MORE_ITEMS) break;
-    if (r != ERROR_SUCCESS) continue;
-    out.push_back(u8(std::wstring_view(name, len)));
-  }
+    if (RegEnumKeyExW(k, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return false;
+    sub = u8(std::wstring_view(name, len));
+    return true;
+  });
   RegCloseKey(k);
   return out;
 }

@@ -38,7 +38,7 @@ std::string openFileDialog(const std::string& filter, const std::string& title) 
   auto open = WINPROC(GetOpenFileNameW);
   auto front = WINPROC(GetForegroundWindow);
   if (!open) return "";
-  std::wstring f = u16(filter), t = u16(title);  // the filter's NULs are kept
+  std::wstring f = win::u16Counted(filter), t = u16(title);  // the filter's NULs are kept
   f.push_back(L'\0');
   wchar_t file[1024] = {};
   OPENFILENAMEW o{};

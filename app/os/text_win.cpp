@@ -69,7 +69,7 @@ std::vector<uint8_t> textMask(const std::string& utf8, int size, bool bold, Text
     case TextAlign::Left: fmt |= DT_SINGLELINE | DT_VCENTER | DT_LEFT; break;
     case TextAlign::Center: fmt |= DT_SINGLELINE | DT_VCENTER | DT_CENTER; break;
   }
-  std::wstring w = win::u16(utf8);
+  std::wstring w = win::u16Counted(utf8);
   draw(dc, w.c_str(), int(w.size()), &r, fmt);
   if (auto flush = reinterpret_cast<BOOL(WINAPI*)()>(win::systemProc(L"gdi32.dll", "GdiFlush"))) flush();
 

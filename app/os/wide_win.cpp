@@ -4,7 +4,9 @@
 
 namespace om::os::win {
 
-std::wstring u16(std::string_view s) {
+std::wstring u16(std::string_view s) { return hasZero(s) ? std::wstring() : u16Counted(s); }
+
+std::wstring u16Counted(std::string_view s) {
   if (s.empty()) return {};
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
   std::wstring w(size_t(n), L'\0');

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/lower.h"
 #include "core/crosshair.h"
 #include "core/services.h"
 #include "core/startup.h"
@@ -146,7 +147,7 @@ Reply gamesRoute(const Request&) {
   std::vector<std::string> names = os::runningExes().value_or(std::vector<std::string>{});
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(names.size());
-  for (auto& n : names) keyed.emplace_back(lowerAscii(n), std::move(n));
+  for (auto& n : names) keyed.emplace_back(lowerText(n), std::move(n));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   Json list = Json::array();
   for (auto& [low, n] : keyed) list.push_back(std::move(n));
@@ -168,7 +169,7 @@ void addCoreRoutes() {
   addRoute({"/api/meter", kAnyMethod, 0, meterRoute});
   addRoute({"/api/config", kPostOnly, kConfigLimit, configRoute});
   addRoute({"/api/keep/remove", kPostOnly, 0, [](const Request& r) {
-              unkeep(lowerAscii(r.param("exe")));
+              unkeep(lowerText(r.param("exe")));
               return jsonOk();
             }});
   addRoute({"/api/cursor", kPostOnly, kCursorLimit, cursorRoute});

@@ -156,7 +156,13 @@ size_t bodyLimitFor(const Request& r) {
 Reply serve(const Request& r) {
   if (!authed(r)) return textReply(403, kRefused);
   if (!postAllowed(r)) return jsonError(403, "blocked");
-  Reply rep = dispatch(r);
+  Reply rep;
+  try {
+    rep = dispatch(r);
+  } catch (...) {
+    // A handler that fails loses only its own request: the server keeps serving.
+    rep = jsonError(500, "Something went wrong with that request; please try again.");
+  }
   rep.headers.push_back({"Content-Security-Policy", kCsp});
   bool sniff = false;
   for (const auto& [k, v] : rep.headers) sniff = sniff || keyFoldEq(k, "X-Content-Type-Options");

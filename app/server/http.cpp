@@ -103,7 +103,7 @@ void readHeader(const std::shared_ptr<Conn>& c);
 
 // One request on a thread of its own: body, handler, reply. A handler may
 // block for as long as it likes without holding up anyone else.
-void runRequest(std::shared_ptr<Conn> c) {
+void handleRequest(const std::shared_ptr<Conn>& c) {
   auto& p = *c->parser;
   auto& msg = p.get();
   http::Request req;
@@ -135,6 +135,16 @@ void runRequest(std::shared_ptr<Conn> c) {
   writeReply(c->stream, version, keep, rep, ec);
   if (!ec && keep) asio::post(io(), [c] { readHeader(c); });
   else asio::post(io(), [c, ec, whole] { closeConn(c, !ec && !whole); });
+}
+
+// A request that fails outside its handler (no memory for its body) ends
+// its own connection and nothing else.
+void runRequest(std::shared_ptr<Conn> c) {
+  try {
+    handleRequest(c);
+  } catch (...) {
+    asio::post(io(), [c] { closeConn(c, false); });
+  }
 }
 
 void readHeader(const std::shared_ptr<Conn>& c) {

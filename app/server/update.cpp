@@ -51,6 +51,7 @@ constexpr size_t kMaxDownload = 157286400;
 constexpr const char* kDamaged = "The download was damaged, so it wasn't installed. It'll try again later.";
 constexpr const char* kCantReplace = "Couldn't replace the app file.";
 constexpr const char* kNewest = "You have the newest version.";
+constexpr const char* kUnverified = "The update couldn't be verified, so it wasn't installed.";
 
 struct UpdState {
   std::mutex mu;
@@ -191,6 +192,12 @@ void checkUpdate(bool forced) {
   }
   if (!(verNum(appVersion) < verNum(l.version))) {
     updSet("current", kNewest);
+    return;
+  }
+  // An offer the release key did not sign can never be installed: say so
+  // rather than offer an install that would refuse it on every try.
+  if (!signedByRelease(l.version, lowerAscii(l.sha256), lowerAscii(l.sig))) {
+    updSet("error", kUnverified);
     return;
   }
   updSet("ready", "Version " + l.version + " is ready.");

@@ -161,6 +161,39 @@ TEST(Json, ReadsExactlyWhatNlohmannReads) {
   EXPECT_FALSE(parseJson(deep.substr(1), j));
 }
 
+TEST(Json, ManyKeysAndRepeatsReadAsNlohmannDoes) {
+  // Objects around and past the size where keys are found through an index,
+  // with repeats near and far from the first, and objects nested between
+  // them: each repeat keeps its first place and takes the last value.
+  for (size_t n : {15, 16, 17, 40, 3000}) {
+    std::string t = "{";
+    for (size_t i = 0; i < n; i++) {
+      if (i) t += ',';
+      t += "\"k" + std::to_string(i % (n / 3 + 1)) + "\":";
+      if (i % 7 == 3) t += "{\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",\"k0\":{\"k0\":1,\"k0\":2}}";
+      else t += std::to_string(i);
+    }
+    t += ",\"k0\":\"last\"}";
+    expectReadAsNlohmann(t);
+    expectReadAsNlohmann("[" + t + "," + t + "]");
+  }
+}
+
+TEST(Json, FiveMillionLevelsAreReadAndRefused) {
+  // A posted document may nest as deep as its bytes allow.
+  const size_t levels = 5000000;
+  std::string deep = std::string(levels, '[') + std::string(levels, ']');
+  Json j;
+  EXPECT_TRUE(parseJson(deep, j));
+  deep.pop_back();
+  EXPECT_FALSE(parseJson(deep, j));
+  std::string objects;
+  for (size_t i = 0; i < 200000; i++) objects += "{\"a\":";
+  EXPECT_FALSE(parseJson(objects + "1", j));
+  objects += "1" + std::string(200000, '}');
+  EXPECT_TRUE(parseJson(objects, j));
+}
+
 TEST(Json, ReadsDamagedDocumentsAsNlohmannDoes) {
   // Seeded damage to small documents: every accept, reject and value must agree.
   const std::string seeds[] = {

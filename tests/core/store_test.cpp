@@ -129,6 +129,48 @@ TEST_F(Store, UnusableFileIsKeptAside) {
   }
 }
 
+// Each bad load keeps its file under a new name: one kept earlier (perhaps
+// the only copy of the user's real settings) is never overwritten.
+TEST_F(Store, EachUnusableFileIsKeptUnderANewName) {
+  fs::remove_all(data);
+  const std::string kept[] = {"settings.json.bad", "settings.json.bad.1", "settings.json.bad.2",
+                              "settings.json.bad.3", "settings.json.bad.4", "settings.json.bad.5"};
+  for (size_t i = 0; i < std::size(kept); i++) {
+    writeText(file, "{\"broken\": " + std::to_string(i));
+    loadConfig();
+    EXPECT_EQ(takeLoadNotice(), "Your settings file could not be read, so it was kept as " + kept[i] +
+                                    " and the defaults are in use.");
+  }
+  for (size_t i = 0; i < std::size(kept); i++)
+    EXPECT_EQ(readText(data / kept[i]), "{\"broken\": " + std::to_string(i)) << kept[i];
+}
+
+// The migration files program names under the same lower case the game
+// library looks them up by, capitals beyond ASCII included.
+TEST(Migrate, ProgramNamesTakeTheLibrarysLowerCase) {
+  const struct {
+    const char* name;
+    const char* key;
+  } cases[] = {
+      {"Game.EXE", "game.exe"},
+      {"\xC3\x89" "CRAN.EXE", "\xC3\xA9" "cran.exe"},                      // É
+      {"\xCE\xA3\xCE\xA0\xCE\x91.exe", "\xCF\x83\xCF\x80\xCE\xB1.exe"},  // ΣΠΑ
+      {"\xD0\x98\xD0\x93\xD0\xA0\xD0\x90.exe", "\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0.exe"},  // ИГРА
+  };
+  for (const auto& t : cases) {
+    Config c = defaultConfig();
+    c.v = 3;
+    c.games.clear();
+    c.profiles = {{t.name, kRed}};
+    c.keepExes = {t.name};
+    migrate(c);
+    ASSERT_EQ(c.games.count(t.key), 1u) << t.name;
+    EXPECT_EQ(c.games.at(t.key).xhair, kRed) << t.name;
+    EXPECT_TRUE(c.games.at(t.key).keep) << t.name;
+    EXPECT_EQ(c.games.size(), 1u) << t.name;
+  }
+}
+
 TEST_F(Store, VoiceChangerIsOffAfterLoad) {
   writeText(file, R"({"v":5,"voice":{"on":true,"route":true}})");
   loadConfig();

@@ -6,6 +6,7 @@
 #include "fakepc.h"
 #include "games/art.h"
 #include "games/library.h"
+#include "os/files.h"
 #include "server/routes.h"
 
 using namespace om;
@@ -88,6 +89,35 @@ TEST(GameRoutes, LibraryArtAndLaunch) {
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(body(refused)["error"], "Windows didn't start it.");
   fakeos::failCall("shellOpen", false);
+}
+
+TEST(GameRoutes, ArtKindsOtherThanTheFourAreRefused) {
+  // A named program entry whose pictures come from the service: the kind
+  // goes into the service's query and the cache file's name.
+  fakepc::freshSettings();
+  update([](Config& c) { c.games["game.exe"].name = "Some Game"; });
+  std::vector<std::string> asked;
+  setArtFetch([&](const std::string& p) {
+    asked.push_back(p);
+    return std::make_pair(404, std::string());
+  });
+  auto webFiles = [] {
+    std::vector<os::DirEntry> list;
+    os::listDir(artDir(), list);
+    return list.size();
+  };
+  size_t before = webFiles();
+  for (const char* t : {"", "thumb", "Cover", "cover%26name%3Dx", "hero%26x%3D1", "../../x", "icon "}) {
+    Reply r = call("GET", "/api/art", "id=exe%3Agame.exe&t=" + std::string(t));
+    EXPECT_EQ(r.status, 400) << t;
+    EXPECT_EQ(body(r)["error"], "Pictures come as a cover, hero, logo or icon.") << t;
+    EXPECT_TRUE(gameArt("exe:game.exe", t).bytes.empty()) << t;
+  }
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  EXPECT_EQ(webFiles(), before);
+  EXPECT_EQ(call("GET", "/api/art", "id=exe%3Agame.exe&t=hero").status, 404);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/api/app/art?t=hero&name=Some%20Game"}));
+  setArtFetch(nullptr);
 }
 
 TEST(GameRoutes, OwnPicture) {

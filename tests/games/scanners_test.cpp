@@ -3,6 +3,7 @@
 #include "fakeos.h"
 #include "fakepc.h"
 #include "games/scanners.h"
+#include "os/registry.h"
 
 using namespace om;
 
@@ -179,4 +180,40 @@ TEST(SteamArt, SearchOrderAndPortraitTest) {
   fakepc::put(cache + "/6/d/logo.jpg", fakepc::png(10, 10));
   EXPECT_EQ(steamArt(cache, {}, "6", "logo", "_logo"), cache + "/6/d/logo.jpg");
   EXPECT_EQ(steamArt(cache, {}, "7", "logo", "_logo"), "");
+}
+
+TEST(Registry, SubkeysStopAtTheFirstIndexThatFails) {
+  // An error that repeats at every index must end the enumeration, not run
+  // through four billion indexes.
+  struct Case {
+    const char* why;
+    uint32_t failsFrom;  // the first index that fails
+    size_t max;
+    std::vector<std::string> names;
+    uint32_t asked;  // how many indexes were asked for
+  } cases[] = {
+      {"fails at every index", 0, 5000, {}, 1},
+      {"fails from the third", 2, 5000, {"k0", "k1"}, 3},
+      {"the limit comes first", 1000, 2, {"k0", "k1"}, 2},
+  };
+  for (const auto& c : cases) {
+    uint32_t asked = 0;
+    auto names = os::subkeysUpTo(c.max, [&](uint32_t i, std::string& name) {
+      asked++;
+      if (asked > 100) return false;  // keeps a wrong loop short
+      if (i >= c.failsFrom) return false;
+      name = "k" + std::to_string(i);
+      return true;
+    });
+    EXPECT_EQ(names, c.names) << c.why;
+    EXPECT_EQ(asked, c.asked) << c.why;
+  }
+
+  // The fake registry the scanners read stops the same way.
+  fakeos::reset();
+  for (const char* sub : {"a", "b", "c"}) os::regSetString(os::Hive::LocalMachine, std::string("Soft\\") + sub, "n", sub);
+  EXPECT_EQ(os::regSubkeys(os::Hive::LocalMachine, "Soft", 10), (std::vector<std::string>{"a", "b", "c"}));
+  fakeos::failCall("regSubkeys:1");
+  EXPECT_EQ(os::regSubkeys(os::Hive::LocalMachine, "Soft", 10), (std::vector<std::string>{"a"}));
+  fakeos::reset();
 }

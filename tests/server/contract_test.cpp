@@ -188,6 +188,22 @@ TEST(Routes, PostOnlyRoutesFallThroughAndPrefixGroupsFollowTheFixedOrder) {
   EXPECT_EQ(http::serve(req("GET", "/API/STATE")).status, 404) << "paths are case-sensitive";
 }
 
+TEST(Routes, AHandlerThatThrowsAnswers500AndTheNextRequestIsServed) {
+  serverSetUp();
+  http::addRoute({"/api/throws", http::kAnyMethod, 0, [](const http::Request& r) -> http::Reply {
+                    if (r.param("what") == "alloc") throw std::bad_alloc();
+                    if (r.param("what") == "int") throw 7;
+                    return http::jsonOut(200, Json(nlohmann::ordered_json::parse(r.body).at("x")));
+                  }});
+  for (std::string what : {"alloc", "int", "json"}) {
+    http::Reply r = http::serve(req("POST", "/api/throws?what=" + what, "{\"y\":1}"));
+    EXPECT_EQ(r.status, 500) << what;
+    EXPECT_EQ(r.body, "{\"error\":\"Something went wrong with that request; please try again.\"}\n") << what;
+    EXPECT_EQ(headerOf(r, "X-Frame-Options"), "DENY") << what;
+    EXPECT_EQ(http::serve(req("POST", "/api/throws", "{\"x\":2}")).body, "2\n") << "served after " << what;
+  }
+}
+
 namespace {
 struct Posted {
   std::string preset;

@@ -141,9 +141,12 @@ TEST_F(Update, WorkerCheckWithoutAutoUpdateStopsAtReady) {
 
 TEST_F(Update, ForgedOrForeignUpdatesAreNeverWritten) {
   std::string port = svc::base().substr(svc::base().rfind(':') + 1);
+  // An offer whose signature does not verify is a failed check; a signed
+  // offer with an address or digest that cannot be installed stays "ready".
   struct Case {
     const char* why;
     std::function<void()> offer;
+    bool verifies = false;
   } cases[] = {
       {"signed by another key", [] { svc::release("9.0", "new", "&seed=" + std::string(64, '7')); }},
       {"no signature",
@@ -164,16 +167,19 @@ TEST_F(Update, ForgedOrForeignUpdatesAreNeverWritten) {
          r["sha256"] = r["sha256"].get<std::string>().substr(1);
          svc::set(Json{{"latest", r}}.dump());
        }},
-      {"download on another host", [&] { svc::release("9.0", "new", "&url=http://localhost:" + port + "/files/new"); }},
+      {"download on another host", [&] { svc::release("9.0", "new", "&url=http://localhost:" + port + "/files/new"); },
+       true},
       {"download outside the service's address",
-       [&] { svc::release("9.0", "new", "&url=" + svc::base() + "evil.example/files/new"); }},
+       [&] { svc::release("9.0", "new", "&url=" + svc::base() + "evil.example/files/new"); }, true},
   };
   for (const auto& c : cases) {
     svc::reset();
     svc::putFile("new", "new program");
     c.offer();
     om::checkUpdate(true);
-    EXPECT_EQ(status(), "ready") << c.why;
+    EXPECT_EQ(status(), c.verifies ? "ready" : "error") << c.why;
+    EXPECT_EQ(message(), c.verifies ? "Version 9.0 is ready." : "The update couldn't be verified, so it wasn't installed.")
+        << c.why;
     EXPECT_FALSE(downloaded()) << c.why;
     expectUntouched(c.why);
   }

@@ -27,6 +27,13 @@ check "a broken settings file is kept as settings.json.bad" 'cmp -s "$DATA/setti
 check "the program runs on the defaults" 'sleep 1; kill -0 $PID 2>/dev/null'
 check "no defaults were written over the broken file" '! grep -q "Classic Green" "$DATA/settings.json" 2>/dev/null'
 stop
+# A second broken file is kept under a new name beside the first.
+printf '{"v": 5, "show": "again"}' > "$DATA/settings.json"
+start
+ombrel_wait_file "$DATA/settings.json.bad.1"
+check "a second broken file is kept as settings.json.bad.1" '[[ $(cat "$DATA/settings.json.bad.1") == "{\"v\": 5, \"show\": \"again\"}" ]]'
+check "the first kept file is untouched" 'cmp -s "$DATA/settings.json.bad" /tmp/ombrel-broken.$$'
+stop
 rm -f /tmp/ombrel-broken.$$
 
 # A file of version 0 stays as it is at start (nothing is written at load);

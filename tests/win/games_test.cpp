@@ -34,6 +34,26 @@ TEST(GamesWin, RegistrySubkeysAndText) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\OmbrelTest");
 }
 
+TEST(GamesWin, RegistryTextLimitsAndZeroBytes) {
+  const std::string key = "Software\\OmbrelTest\\Limits";
+  // A text value is read up to 65,536 bytes (32,767 characters and the zero).
+  ASSERT_TRUE(os::regSetString(os::Hive::CurrentUser, key, "fits", std::string(32767, 'x')));
+  ASSERT_TRUE(os::regSetString(os::Hive::CurrentUser, key, "over", std::string(32768, 'x')));
+  EXPECT_EQ(os::regGetString(os::Hive::CurrentUser, key, "fits").value_or("").size(), 32767u);
+  EXPECT_FALSE(os::regGetString(os::Hive::CurrentUser, key, "over").has_value());
+  // A zero byte would cut a name short and name something else: refused.
+  const std::string zero(1, '\0');
+  EXPECT_FALSE(os::regSetString(os::Hive::CurrentUser, key, "fits" + zero + "x", "y"));
+  EXPECT_FALSE(os::regSetString(os::Hive::CurrentUser, key, "z", "a" + zero + "b"));
+  EXPECT_FALSE(os::regGetString(os::Hive::CurrentUser, key, "fits" + zero + "x").has_value());
+  EXPECT_FALSE(os::regGetString(os::Hive::CurrentUser, key + zero + "x", "fits").has_value());
+  EXPECT_TRUE(os::regSubkeys(os::Hive::CurrentUser, "Software\\OmbrelTest" + zero + "x", 10).empty());
+  std::string kernel = os::joinPath(os::systemDir(), "kernel32.dll");
+  EXPECT_TRUE(os::isFile(kernel));
+  EXPECT_FALSE(os::isFile(kernel + zero + ".txt"));
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\OmbrelTest");
+}
+
 TEST(GamesWin, FolderListingAndSizes) {
   std::string sys = os::systemDir();
   std::vector<os::DirEntry> entries;
