@@ -10,7 +10,7 @@ cmake -S . -B "$B" -DOMBREL_TARGET=host -DOMBREL_FUZZ=ON -DCMAKE_C_COMPILER=clan
 cmake --build "$B" -j "${JOBS:-$(nproc)}" --target fuzz_games
 corpus="$B/corpus-games"
 mkdir -p "$corpus"
-# Seeds: the fixture manifests, configs and registry map.
-find tests/fixtures/games -type f \( -name '*.acf' -o -name '*.vdf' -o -name '*.config' -o -name '*.item' -o -name '*.reg' \) |
+# Seeds: the fixture manifests, configs, registry map and Steam statistics.
+find tests/fixtures/games -type f \( -name '*.acf' -o -name '*.vdf' -o -name '*.config' -o -name '*.item' -o -name '*.reg' -o -name '*.bin' \) |
   while read -r f; do cp "$f" "$corpus/seed-$(echo "$f" | tr '/ ' '__')"; done
 "$B/fuzz_games" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$corpus"

@@ -25,14 +25,6 @@ constexpr const char* kFolder = "TALMERIC Ombrel";
 constexpr const char* kLegacyFolder = "TALMERIC Overlay";
 constexpr const char* kFile = "settings.json";
 
-// Moves an unusable settings file out of the way of the next save. A rename
-// keeps the exact bytes and needs no room on the disk; a copy is the fall-back.
-bool keepAside(const std::string& path, const std::string& text, bool readable) {
-  std::string bad = path + ".bad";
-  if (os::renamePath(path, bad)) return true;
-  return readable && os::writeFile(bad, text, true);
-}
-
 std::string baseDir() {
   std::string base = os::envVar("APPDATA");
   if (base.empty()) base = os::userConfigDir();
@@ -40,6 +32,13 @@ std::string baseDir() {
 }
 
 }  // namespace
+
+// A rename keeps the exact bytes and needs no room on the disk; a copy is the fall-back.
+bool keepAside(const std::string& path, const std::string& text, bool readable) {
+  std::string bad = path + ".bad";
+  if (os::renamePath(path, bad)) return true;
+  return readable && os::writeFile(bad, text, true);
+}
 
 std::string dataDir() {
   std::string base = baseDir();

@@ -24,6 +24,10 @@ namespace om {
 std::string dataDir();
 bool dirExists(const std::string& path);
 
+// Moves an unusable data file out of the way of the next save, as path +
+// ".bad" (a copy of `text` when it cannot be renamed and was readable).
+bool keepAside(const std::string& path, const std::string& text, bool readable);
+
 // Loads, migrates and repairs the settings and publishes them. Called once at
 // start before any other thread exists. Never fails: a file that cannot be
 // decoded is kept aside as "settings.json.bad" and the defaults take over.

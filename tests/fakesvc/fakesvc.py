@@ -43,6 +43,8 @@ START = {
     "backup": None,                  # {"at":..., "cfg":...} as stored
     "delay_ms": 0,                   # wait before answering any /api/app/ call
     "art": {},                       # "kind|name" -> file name served by /art (else 404)
+    "ach_status": 200,               # status and JSON body of /ach (a text body is sent as it is)
+    "ach_body": {"list": [{"name": "First", "desc": "Start", "pct": 50.5}]},
 }
 
 # The generated streams repeat this block.
@@ -209,7 +211,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(404, {"error": "no art"})
             return self.reply(200, data, "image/png" if data.startswith(b"\x89PNG") else "image/jpeg")
         if p == "ach":
-            return self.reply(200, {"list": [{"name": "First", "desc": "Start", "pct": 50.5}]})
+            return self.reply(st["ach_status"], st["ach_body"])
         if p == "mods":
             return self.reply(200, {"items": [], "error": ""})
         if p in ("mods/dl", "mc/dl"):
