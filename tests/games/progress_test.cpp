@@ -16,14 +16,9 @@ namespace {
 
 // The fake PC's library, a fresh data folder, the service at its start.
 void freshPC() {
-  static bool once = [] {
-    fakepc::make();
-    fakepc::freshSettings();
-    scanLibrary();
-    return true;
-  }();
-  (void)once;
+  fakepc::make();
   fakepc::freshSettings();
+  scanLibrary();
   svc::reset();
   resetPlayForTest();
   resetSiteAchievements();

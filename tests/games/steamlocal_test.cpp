@@ -96,7 +96,7 @@ TEST(SteamLocal, AchievementsAndPlaytime) {
     r.change();
     EXPECT_EQ(names(steamAchievements(r.appid)), r.want) << r.name;
   }
-  fakepc::make();
+  root = fakepc::make();
   auto list = steamAchievements("10");
   ASSERT_EQ(list.size(), 6u);
   EXPECT_EQ(list[1].Desc, "Win a round");
