@@ -30,7 +30,7 @@ struct kvNode {
 // empty, an object keeps at most 100,000 entries, and a whole file at most
 // kMaxKvNodes nodes; whatever was read before a stop is kept.
 kvNode readBinKV(std::string_view bytes);
-inline constexpr size_t kMaxKvNodes = 1000000;
+inline constexpr size_t kMaxKvNodes = 500000;  // a schema of 2,000 achievements in 30 languages is about 140,000
 
 // One achievement as the panel shows it.
 struct SteamAch {
