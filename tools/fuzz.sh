@@ -19,7 +19,7 @@ fi
 mkdir -p "$corpus"
 case $target in
   games)  # Seeds: the fixture manifests, configs and registry map.
-    seeds=$(find tests/fixtures/games -type f \( -name '*.acf' -o -name '*.vdf' -o -name '*.config' -o -name '*.item' -o -name '*.reg' \)) ;;
+    seeds=$(find tests/fixtures/games -type f \( -name '*.acf' -o -name '*.vdf' -o -name '*.config' -o -name '*.item' -o -name '*.reg' -o -name '*.bin' \)) ;;
   json)  # Seeds: the settings documents of every version.
     seeds=$(find tests/fixtures/settings -type f -name '*.json') ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;

@@ -29,8 +29,6 @@ Json displayStatus() {
 bool nvInit() { return false; }
 
 // games and play
-void playTracker() {}
-void savePlay() {}
 void scanClips(bool) {}
 void setTimer(bool) {}
 void saveClip() {}
@@ -62,7 +60,6 @@ void toggleDeck() {}
 Json hwList() { return Json::array(); }
 
 // the UI frame's steps (frame_hooks.h)
-void gameContextStep(Frame&) {}
 void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
 void lensStateStep(Frame&) {}

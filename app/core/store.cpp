@@ -26,7 +26,15 @@ constexpr const char* kFolder = "TALMERIC Ombrel";
 constexpr const char* kLegacyFolder = "TALMERIC Overlay";
 constexpr const char* kFile = "settings.json";
 
-// Moves an unusable settings file out of the way of the next save, under the
+std::string baseDir() {
+  std::string base = os::envVar("APPDATA");
+  if (base.empty()) base = os::userConfigDir();
+  return base;
+}
+
+}  // namespace
+
+// Moves an unusable data file out of the way of the next save, under the
 // first free name of "settings.json.bad", "settings.json.bad.1", ... so that a
 // file kept earlier (perhaps the only copy of the user's settings) is never
 // overwritten. A rename keeps the exact bytes and needs no room on the disk; a
@@ -38,16 +46,9 @@ std::string keepAside(const std::string& path, const std::string& text, bool rea
     bad = path + ".bad." + std::to_string(n);
   }
   if (!os::renamePath(path, bad) && !(readable && os::writeFile(bad, text, true))) return {};
-  return bad.substr(path.size() - std::string_view(kFile).size());
+  return bad.substr(bad.find_last_of("/\\") + 1);
 }
 
-std::string baseDir() {
-  std::string base = os::envVar("APPDATA");
-  if (base.empty()) base = os::userConfigDir();
-  return base;
-}
-
-}  // namespace
 
 std::string dataDir() {
   std::string base = baseDir();

@@ -24,6 +24,11 @@ namespace om {
 std::string dataDir();
 bool dirExists(const std::string& path);
 
+// Moves an unusable data file out of the way of the next save, under the first
+// free name of path + ".bad", ".bad.1", ... (a copy of `text` when it cannot be
+// renamed and was readable). Gives the kept file's name, or "" when none was kept.
+std::string keepAside(const std::string& path, const std::string& text, bool readable);
+
 // Loads, migrates and repairs the settings and publishes them. Called once at
 // start before any other thread exists. Never fails: a file that cannot be
 // decoded is kept aside as "settings.json.bad" (or, when that name is taken,

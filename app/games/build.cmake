@@ -6,3 +6,11 @@ if(OMBREL_FUZZ AND NOT OMBREL_TARGET STREQUAL "win")
   target_link_libraries(fuzz_games PRIVATE ombrel_app)
   target_link_options(fuzz_games PRIVATE -fsanitize=fuzzer)
 endif()
+
+# The system tests' stand-in game (Windows build only).
+if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_fakegame ${CMAKE_SOURCE_DIR}/tests/win/fakegame.cpp)
+  target_compile_definitions(ombrel_fakegame PRIVATE UNICODE _UNICODE)
+  target_link_options(ombrel_fakegame PRIVATE -municode -static)
+  target_link_libraries(ombrel_fakegame PRIVATE user32 gdi32)
+endif()

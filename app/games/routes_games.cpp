@@ -1,11 +1,12 @@
-// The panel's routes of the game library: the list, art, launching and adding
-// a game by its program file.
+// The panel's routes of the game library: the list, art, launching, adding
+// a game by its program file, and the play statistics.
 #include "base/base64.h"
 #include "base/lower.h"
 #include "core/paths.h"
 #include "core/store.h"
 #include "games/art.h"
 #include "games/library.h"
+#include "games/progress.h"
 #include "server/routes.h"
 
 namespace om {
@@ -94,6 +95,12 @@ Reply pickGame(const Request&) {
   return jsonOut(200, out);
 }
 
+Reply play(const Request& r) {
+  std::string exe = lowerText(r.param("exe")), lib = r.param("lib");
+  if (exe.empty() && lib.empty()) return jsonOut(200, Json{{"games", playSummary()}});
+  return jsonOut(200, playInfo(exe.empty() ? "lib:" + lib : exe, lib));
+}
+
 }  // namespace
 
 // The library's routes; the other routes of display, games and play join
@@ -109,6 +116,7 @@ void addPlayRoutes() {
   addRoute({"/api/art/name", kAnyMethod, 0, artByName});
   addRoute({"/api/launch", kPostOnly, 0, launch});
   addRoute({"/api/games/pick", kPostOnly, 0, pickGame});
+  addRoute({"/api/play", kAnyMethod, 0, play});
 }
 
 }  // namespace om::http

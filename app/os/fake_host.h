@@ -47,6 +47,7 @@ struct Desktop {
   int screenW = 1920, screenH = 1080;
   std::set<int> keysDown;
   std::map<uint32_t, std::string> processes;  // process id -> full program path
+  unsigned fgPid = 0;                          // the process of the foreground window
 };
 
 struct State {

@@ -29,6 +29,8 @@ void setDpiAwareness();
 
 // The full image path of a running process, "" on any failure.
 std::string processImagePath(unsigned pid);
+// The process id of the foreground window, 0 when there is none.
+unsigned foregroundPid();
 // Raises a process to high priority; false when it could not be opened or set.
 bool raisePriority(unsigned pid);
 

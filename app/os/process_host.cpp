@@ -60,6 +60,11 @@ std::string processImagePath(unsigned pid) {
   return it == procs.end() ? "" : it->second;
 }
 
+unsigned foregroundPid() {
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  return fakeos::state().desk.fgPid;
+}
+
 bool raisePriority(unsigned pid) {
   if (fakeos::failing("raisePriority")) return false;
   std::lock_guard<std::mutex> l(fakeos::state().mu);

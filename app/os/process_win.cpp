@@ -95,6 +95,16 @@ std::string processImagePath(unsigned pid) {
   return r;
 }
 
+unsigned foregroundPid() {
+  auto fg = WINPROC(GetForegroundWindow);
+  auto owner = WINPROC(GetWindowThreadProcessId);
+  if (!fg || !owner) return 0;
+  HWND w = fg();
+  DWORD pid = 0;
+  if (w) owner(w, &pid);
+  return unsigned(pid);
+}
+
 bool raisePriority(unsigned pid) {
   auto open = WINPROC(OpenProcess);
   auto set = WINPROC(SetPriorityClass);

@@ -284,6 +284,7 @@ void installUpdate() {
   updSet("restarting", "Installed. Restarting…");
   trayBalloon("TALMERIC Ombrel", "Updated to version " + latest + ". Restarting…");
   sleepMs(gUpdateRestartMs);
+  savePlay();  // the new copy reads the play time at its start
   if (!os::startProgram(exe, {"--updated", "--tray"}, false)) return;
   setBrightness(1);
   removeTrayIcon();

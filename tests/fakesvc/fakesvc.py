@@ -49,6 +49,8 @@ START = {
     "mods_raw": None,                # a body served as it stands by /mods (replies that do not decode)
     "mods_dl_delay_ms": 0,           # wait before answering /mods/dl
     "icons": {},                     # icon address -> file name served by /mods/icon (else 404)
+    "ach_status": 200,               # status and JSON body of /ach (a text body is sent as it is)
+    "ach_body": {"list": [{"name": "First", "desc": "Start", "pct": 50.5}]},
 }
 
 # The generated streams repeat this block.
@@ -215,7 +217,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(404, {"error": "no art"})
             return self.reply(200, data, "image/png" if data.startswith(b"\x89PNG") else "image/jpeg")
         if p == "ach":
-            return self.reply(200, {"list": [{"name": "First", "desc": "Start", "pct": 50.5}]})
+            return self.reply(st["ach_status"], st["ach_body"])
         if p == "mods":
             if st["mods_raw"] is not None:
                 return self.reply(st["mods_status"], st["mods_raw"])

@@ -1,6 +1,7 @@
 // libFuzzer target for the readers of other programs' files: Valve's text
 // key-values, MicrosoftGame.config, Epic's manifests, uninstall commands and
-// icon values, and the path helpers those values go through.
+// icon values, Steam's binary key-values and play-time records, and the path
+// helpers those values go through.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "base/lower.h"
 #include "core/paths.h"
 #include "games/scanners.h"
+#include "games/steamlocal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view s(reinterpret_cast<const char*>(data), size);
@@ -28,5 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   om::safeName(s);
   om::lowerText(s);
   om::urlq(s);
+  om::kvNode root = om::readBinKV(s);
+  if (!root.sub.empty()) (void)root.sub[0].child("stats");
+  std::vector<std::pair<std::string, int64_t>> found;
+  om::scanPlaytime(s, found);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "games/play.h"
 #include "core/store.h"
 #include "fakeos.h"
 #include "os/files.h"
@@ -82,7 +83,12 @@ TEST(VerNum, NumericPartByPart) {
 
 TEST_F(Update, GoodUpdateSwapsRestartsAndCleansUp) {
   svc::release("9.0", "new");
+  om::Config game = om::defaultConfig();
+  game.games["a.exe"].name = "Alpha";
+  om::playTick("a.exe", 1000, game);  // play time not saved yet
+  om::os::removeFile(om::playFile());
   om::checkUpdate(true);
+  EXPECT_TRUE(om::os::isFile(om::playFile())) << "the play time is saved before the new copy starts";
   EXPECT_EQ(status(), "restarting");
   EXPECT_EQ(message(), "Installed. Restarting…");
   EXPECT_EQ(readAll(exe), "new program");

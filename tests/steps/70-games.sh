@@ -4,6 +4,9 @@
 # C:\ProgramData, the registry seeded from the fixtures' .reg map), then the
 # panel's library, art and launch routes over loopback, with game art fetched
 # from the local fake of the maker's service and kept in the data folder.
+# Then the play tracker: a stand-in game (tests/win/fakegame.cpp) copied over
+# Counter-Strike's hl.exe is put in front, and "playtime.json" and the play
+# route are checked, through a tray quit and a forced end.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
@@ -109,6 +112,65 @@ check "... which answers the next request without asking (status $code)" '[[ $co
 
 body=$(curl -s -m 30 -X POST -H "X-Key: $KEY" "$BASE/api/launch?id=xbox%3AMicrosoft.Halo")
 check "a game without a launch action is refused" '[[ $body == *"Open it from its own launcher."* ]]'
+
+# ---- play tracker --------------------------------------------------------
+ombrel_stop_all
+HL="$C/fakepc/Steam/steamapps/common/Counter-Strike/hl.exe"
+GAMELOG="$C/fakegame.log"
+cp "${BUILD:-build}/win/ombrel_fakegame.exe" "$HL"
+rm -f "$GAMELOG" "$DATA/playtime.json" "$DATA/playtime.json.tmp"
+printf '{"v": 5, "site": "%s", "games": {"hl.exe": {"name": "Counter-Strike"}}}\n' "$SITE" >"$DATA/settings.json"
+curl -s -m 10 -X POST "$SITE/_test/reset" >/dev/null
+play_file() { tr -d '\r' < "$DATA/playtime.json" 2>/dev/null; }
+# A field of hl.exe's record in "playtime.json" (empty when absent).
+hl() { play_file | python3 -c 'import json,sys
+try: print(json.dumps(json.load(sys.stdin)["hl.exe"][sys.argv[1]]))
+except Exception: print("")' "$1"; }
+ach_asks() { curl -s -m 10 "$SITE/_test/log" | grep -o '"/api/app/ach?[^"]*"' | wc -l; }
+start_game() { "$WINE" "$HL" 'C:\fakegame.log' >/dev/null 2>&1 & GAME=$!; }
+panel() { URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null); BASE=${URL%%/\?k=*}; KEY=${URL##*k=}; }
+
+rm -f "$DATA/panel.url"
+ombrel_start_tray
+ombrel_wait_file "$DATA/panel.url"
+panel
+start_game
+sleep 70
+"$WINE" notepad >/dev/null 2>&1 &
+NOTEPAD=$!
+sleep 12
+curl -s -m 30 "$BASE/api/play?exe=hl.exe&lib=steam%3A10&k=$KEY" >"$TMP/play.json"
+check "the play view has Steam's minutes and the fixture's achievements, newest first" \
+  'grep -q "\"steamMin\":300" "$TMP/play.json" && grep -q "\"steamAch\":\[{\"name\":\"Nur Deutsch\",\"desc\":\"Nur auf Deutsch\",\"hidden\":false,\"got\":true,\"at\":1700000200},{\"name\":\"Alpha\"" "$TMP/play.json" && ! grep -q achFrom "$TMP/play.json"'
+check "... asking the service nothing" '[[ $(ach_asks) == 0 ]]'
+curl -s -m 30 "$BASE/api/play?lib=epic%3AFortnite&k=$KEY" >"$TMP/epic1.json"
+curl -s -m 30 "$BASE/api/play?lib=epic%3AFortnite&k=$KEY" >"$TMP/epic2.json"
+check "an Epic game's achievements come from the service's list, asked once in two calls" \
+  'grep -q "\"achFrom\":\"list\"" "$TMP/epic1.json" && cmp -s "$TMP/epic1.json" "$TMP/epic2.json" && [[ $(ach_asks) == 1 ]]'
+ombrel_quit
+total=$(hl total)
+check "a tray quit saves: hl.exe has 55 to 75 s ($total)" '[[ -n $total ]] && (( total >= 55 && total <= 75 ))'
+check "... in one session" '[[ $(hl sessions) == 1 ]]'
+check "... with the awards first and set" '[[ $(hl got) == *"\"first\""* && $(hl got) == *"\"set\""* ]]'
+check "Notepad in front adds nothing" '! play_file | grep -q notepad'
+check "the stand-in game took the front" 'grep -q "activateapp 1" "$GAMELOG"'
+
+# A forced end keeps what was saved; the next run ignores a stale ".tmp".
+ombrel_start_tray
+"$WINE" "$HL" --front >/dev/null 2>&1
+sleep 75
+saved=$(hl total)
+ombrel_stop_all
+printf '{"hl.exe": {"total": 5' >"$DATA/playtime.json.tmp"
+check "the tracker saves on its own about once a minute ($saved)" '[[ -n $saved ]] && (( saved > total ))'
+ombrel_start_tray
+"$WINE" "$HL" --front >/dev/null 2>&1
+sleep 12
+ombrel_quit
+after=$(hl total)
+check "after a forced end, a restart keeps every saved tick ($saved, then $after)" '[[ -n $after ]] && (( after > saved && after <= saved + 20 ))'
+"$WINE" "$HL" --quit >/dev/null 2>&1
+kill $NOTEPAD $GAME 2>/dev/null; wait $NOTEPAD $GAME 2>/dev/null
 
 ombrel_stop_all
 unseed
