@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Idle cost of ombrel.exe under Wine + Xvfb beside a bare 8 ms waitable-timer
-# loop (bench/idle_loop_win.cpp), one after the other in the same run: CPU time
+# loop (tests/win/idleloop.cpp), one after the other in the same run: CPU time
 # (user + system) of each process, and of the Wine server that carries its
 # calls, per second of wall time. ombrel.exe sits in the tray with nothing shown.
 #   bench/ui_idle_wine.sh [seconds]   (build/win/ombrel.exe must exist)
@@ -48,6 +48,9 @@ requests() {
   shift
   log=$(mktemp)
   "$WINE" taskkill /f /im "$(basename "$1")" >/dev/null 2>&1
+  # The server writes the trace, so it must start with the traced program.
+  /usr/lib/wine/wineserver -k 2>/dev/null
+  /usr/lib/wine/wineserver -w 2>/dev/null
   WINEDEBUG=+server "$WINE" "$@" >/dev/null 2>"$log" &
   local pid=$!
   sleep 8
@@ -56,8 +59,8 @@ requests() {
   local n1; n1=$(wc -l <"$log")
   "$WINE" taskkill /f /im "$(basename "$1")" >/dev/null 2>&1
   wait "$pid" 2>/dev/null
-  echo "$name: server requests per frame, by kind (over $secs s of $((secs * 125)) frames at most):"
-  sed -n "$((n0 + 1)),${n1}p" "$log" | grep -o '[a-z_]*(' | sort | uniq -c | sort -rn |
+  echo "$name: server requests per 8 ms frame, by kind (over $secs s; kinds under 0.1 a frame left out):"
+  sed -n "$((n0 + 1)),${n1}p" "$log" | grep -v ') = ' | grep -o '^[0-9a-f]*: [a-z_]*(' | cut -d' ' -f2 | sort | uniq -c | sort -rn |
     awk -v f=$((secs * 125)) '$1 >= f / 10 {printf "  %6.1f %s\n", $1 / f, substr($2, 1, length($2) - 1)}'
   rm -f "$log"
 }

@@ -30,6 +30,6 @@ if(OMBREL_TARGET STREQUAL "win")
   target_link_options(ombrel_winprobe PRIVATE -municode -static)
   target_link_libraries(ombrel_winprobe PRIVATE user32 shell32)
   # The bare frame-wait loop bench/ui_idle_wine.sh measures the program against.
-  add_executable(ombrel_idleloop WIN32 ${CMAKE_SOURCE_DIR}/bench/idle_loop_win.cpp)
+  add_executable(ombrel_idleloop WIN32 ${CMAKE_SOURCE_DIR}/tests/win/idleloop.cpp)
   target_link_options(ombrel_idleloop PRIVATE -static)
 endif()

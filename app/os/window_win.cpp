@@ -151,6 +151,7 @@ void frameWait(FrameTimer& t, int ms) {
   HANDLE timer = HANDLE(t.handle);
   if (!timer) {
     Sleep(DWORD(ms));
+    pumpMessages();
     return;
   }
   LARGE_INTEGER due;
