@@ -14,6 +14,15 @@
 // the turned picture under everything over the 1482 x 1482 bitmap (about
 // 15 divisions a pixel, each needed to keep every byte as it was), then the
 // outline's and fill's edge samples, then the glow.
+//
+// Rows on up to four threads (coverage, blur and the final pass; same bytes),
+// measured with the machine's load average at 22-24, the code before and
+// after side by side in one run, 2026-12-17:
+//                              before (wall / CPU of the calling thread)   after
+//   BM_RenderLargest/1..2      107-111 ms / 93-99 ms                      109-126 ms / 37-43 ms
+// The calling thread's share falls by some 2.3 times; on that loaded machine
+// the helper threads wait for cores, so the wall time does not show it. The
+// 4 ms frame is not reached: the final pass's divisions per pixel remain.
 #include <benchmark/benchmark.h>
 
 #include "base/base64.h"

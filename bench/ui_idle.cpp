@@ -45,7 +45,7 @@ void BM_IdleLoopCpuPerWallSecond(benchmark::State& st) {
     int waitMs = 8;
     while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
       om::uiFrame(u, waitMs);
-      om::os::frameWait(waitMs);
+      om::os::frameWait(u.timer, waitMs);
       frames++;
     }
     cpu += threadCpuSeconds() - c0;
@@ -60,13 +60,15 @@ BENCHMARK(BM_IdleLoopCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kMillisec
 // a thread 125 times a second. The loop's own share is the difference.
 void BM_BareWaitCpuPerWallSecond(benchmark::State& st) {
   double cpu = 0, wall = 0;
+  om::os::FrameTimer timer = om::os::openFrameTimer();
   for (auto _ : st) {
     auto t0 = std::chrono::steady_clock::now();
     double c0 = threadCpuSeconds();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) om::os::frameWait(8);
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) om::os::frameWait(timer, 8);
     cpu += threadCpuSeconds() - c0;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+  om::os::closeFrameTimer(timer);
   st.counters["cpu_percent_of_core"] = 100 * cpu / wall;
 }
 BENCHMARK(BM_BareWaitCpuPerWallSecond)->Iterations(3)->Unit(benchmark::kMillisecond);

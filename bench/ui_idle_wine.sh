@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Idle cost of ombrel.exe under Wine + Xvfb: CPU time (user + system) of the
-# program's process, and of the Wine server that carries its window messages,
-# per second of wall time while it sits in the tray with nothing shown.
+# Idle cost of ombrel.exe under Wine + Xvfb beside a bare 8 ms waitable-timer
+# loop (tests/win/idleloop.cpp), one after the other in the same run: CPU time
+# (user + system) of each process, and of the Wine server that carries its
+# calls, per second of wall time. ombrel.exe sits in the tray with nothing shown.
 #   bench/ui_idle_wine.sh [seconds]   (build/win/ombrel.exe must exist)
+# With COUNT=1 it also counts the Wine server requests of one idle frame of
+# each (WINEDEBUG=+server, over the same seconds).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh
@@ -10,22 +13,66 @@ ombrel_display
 ombrel_prefix
 secs=${1:-10}
 EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
-"$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1
-"$WINE" "$EXE" --tray >/dev/null 2>&1 &
-pid=$!
-sleep 8
-# The Wine server of this prefix (other prefixes may have their own).
-srv=
-for p in $(pgrep 'wineserver'); do
-  if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then srv=$p; break; fi
-done
-[[ -n $srv && -r /proc/$pid/stat ]] || { echo "ombrel.exe or its wineserver not found"; exit 1; }
+LOOP=$(realpath "${BUILD:-build}/win/ombrel_idleloop.exe")
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
-p0=$(ticks "$pid"); s0=$(ticks "$srv"); t0=$(date +%s.%N)
-sleep "$secs"
-p1=$(ticks "$pid"); s1=$(ticks "$srv"); t1=$(date +%s.%N)
-"$WINE" taskkill /f /im ombrel.exe >/dev/null 2>&1
-awk -v p=$((p1-p0)) -v s=$((s1-s0)) -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN {
-  w = b - a
-  printf "ombrel.exe: %.2f %% of one core; wineserver: %.2f %% (over %.1f s)\n", 100*p/hz/w, 100*s/hz/w, w }'
+
+# measure NAME PROGRAM [ARGS]: prints the process's and the server's share.
+measure() {
+  local name=$1
+  shift
+  "$WINE" taskkill /f /im "$(basename "$1")" >/dev/null 2>&1
+  "$WINE" "$@" >/dev/null 2>&1 &
+  local pid=$!
+  sleep 8
+  # The Wine server of this prefix (other prefixes may have their own).
+  local srv=
+  for p in $(pgrep 'wineserver'); do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then srv=$p; break; fi
+  done
+  [[ -n $srv && -r /proc/$pid/stat ]] || { echo "$name or its wineserver not found"; return 1; }
+  local p0 s0 t0 p1 s1 t1
+  p0=$(ticks "$pid"); s0=$(ticks "$srv"); t0=$(date +%s.%N)
+  sleep "$secs"
+  p1=$(ticks "$pid"); s1=$(ticks "$srv"); t1=$(date +%s.%N)
+  "$WINE" taskkill /f /im "$(basename "$1")" >/dev/null 2>&1
+  wait "$pid" 2>/dev/null
+  awk -v n="$name" -v p=$((p1-p0)) -v s=$((s1-s0)) -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN {
+    w = b - a
+    printf "%-11s %6.2f %% of one core; wineserver: %6.2f %%; together %6.2f %% (over %.1f s)\n", n ":", 100*p/hz/w, 100*s/hz/w, 100*(p+s)/hz/w, w }'
+}
+
+# requests NAME PROGRAM [ARGS]: Wine server requests per 8 ms frame, by kind.
+requests() {
+  local name=$1 log
+  shift
+  log=$(mktemp)
+  "$WINE" taskkill /f /im "$(basename "$1")" >/dev/null 2>&1
+  # The server writes the trace, so it must start with the traced program.
+  /usr/lib/wine/wineserver -k 2>/dev/null
+  /usr/lib/wine/wineserver -w 2>/dev/null
+  WINEDEBUG=+server "$WINE" "$@" >/dev/null 2>"$log" &
+  local pid=$!
+  sleep 8
+  local n0; n0=$(wc -l <"$log")
+  sleep "$secs"
+  local n1; n1=$(wc -l <"$log")
+  "$WINE" taskkill /f /im "$(basename "$1")" >/dev/null 2>&1
+  wait "$pid" 2>/dev/null
+  echo "$name: server requests per 8 ms frame, by kind (over $secs s; kinds under 0.1 a frame left out):"
+  sed -n "$((n0 + 1)),${n1}p" "$log" | grep -v ') = ' | grep -o '^[0-9a-f]*: [a-z_]*(' | cut -d' ' -f2 | sort | uniq -c | sort -rn |
+    awk -v f=$((secs * 125)) '$1 >= f / 10 {printf "  %6.1f %s\n", $1 / f, substr($2, 1, length($2) - 1)}'
+  rm -f "$log"
+}
+
+a=$(measure "bare loop" "$LOOP")
+b=$(measure "ombrel.exe" "$EXE" --tray)
+echo "$a"
+echo "$b"
+awk -v a="$a" -v b="$b" 'BEGIN {
+  split(a, x, "together"); split(b, y, "together")
+  printf "ombrel.exe / bare loop (process + server): %.2f\n", (y[2] + 0) / (x[2] + 0) }'
+if [[ ${COUNT:-0} == 1 ]]; then
+  requests "bare loop" "$LOOP"
+  requests "ombrel.exe" "$EXE" --tray
+fi

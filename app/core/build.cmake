@@ -5,7 +5,8 @@ file(MAKE_DIRECTORY ${GEN})
 # The crosshair renderer the icon is drawn with is listed in MKICON_XRENDER:
 # the portable renderer files.
 set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/overlay/xrender.cpp ${CMAKE_SOURCE_DIR}/app/overlay/picture.cpp
-  ${CMAKE_SOURCE_DIR}/app/overlay/coverage.cpp ${CMAKE_SOURCE_DIR}/app/overlay/blur.cpp)
+  ${CMAKE_SOURCE_DIR}/app/overlay/coverage.cpp ${CMAKE_SOURCE_DIR}/app/overlay/blur.cpp
+  ${CMAKE_SOURCE_DIR}/app/overlay/bands.cpp)
 set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core/appicon.cpp
   ${CMAKE_SOURCE_DIR}/app/base/png.cpp ${CMAKE_SOURCE_DIR}/app/core/crosshair.cpp ${CMAKE_SOURCE_DIR}/app/base/json.cpp
   ${CMAKE_SOURCE_DIR}/app/base/utf8.cpp ${CMAKE_SOURCE_DIR}/app/base/base64.cpp ${MKICON_XRENDER})
@@ -28,4 +29,7 @@ if(OMBREL_TARGET STREQUAL "win")
   target_compile_definitions(ombrel_winprobe PRIVATE UNICODE _UNICODE)
   target_link_options(ombrel_winprobe PRIVATE -municode -static)
   target_link_libraries(ombrel_winprobe PRIVATE user32 shell32)
+  # The bare frame-wait loop bench/ui_idle_wine.sh measures the program against.
+  add_executable(ombrel_idleloop WIN32 ${CMAKE_SOURCE_DIR}/tests/win/idleloop.cpp)
+  target_link_options(ombrel_idleloop PRIVATE -static)
 endif()

@@ -75,7 +75,10 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
   s.fire = fireStep(level);
   if (s.fire > 0) f.fast = true;
 
-  bool visible = s.hasDoc && crosshairVisible(c, panic, game, actionServices().lensShown(), down(kRmb));
+  // The right button is read only where it can hide a crosshair that shows.
+  const bool lens = actionServices().lensShown();
+  bool visible = s.hasDoc && crosshairVisible(c, panic, game, lens, false);
+  if (visible && !crosshairVisible(c, panic, game, lens, true)) visible = !down(kRmb);
   os::Window win = f.wins ? f.wins->cross : nullptr;
   if (visible) {
     std::string key = s.code + "|" + ftoa1(s.fire);

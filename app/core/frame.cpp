@@ -72,6 +72,7 @@ void uiStart(UiLoop& u) {
   w.keys = os::newOverlayWindow("TMX_Keys");
   w.notes = os::newOverlayWindow("TMX_Notes");
   newTray();
+  u.timer = os::openFrameTimer();
   publishMonitors(u);
   if (!u.pickTray) {
     auto rng = std::make_shared<std::minstd_rand>(uint32_t(UiClock::now().time_since_epoch().count()));
@@ -80,6 +81,7 @@ void uiStart(UiLoop& u) {
   u.frame.wins = &u.wins;
   u.frame.steps = &u.steps;
   u.started = true;
+  os::pumpMessages();
 }
 
 static void raiseOverlays(const Overlays& w) {
@@ -107,7 +109,8 @@ static void runTrayCmd(int cmd) {
 
 bool uiFrame(UiLoop& u, int& waitMs) {
   Frame& f = u.frame;
-  os::pumpMessages();
+  // The thread's messages are dispatched as they arrive, by the wait between
+  // frames (os::frameWait) and once at the start.
 
   // A closed quit signal and a waiting tray command are both ready: take one of them.
   bool quit = quitClosed();
@@ -138,10 +141,11 @@ bool uiFrame(UiLoop& u, int& waitMs) {
   return true;
 }
 
-void uiExit(UiLoop&) {
+void uiExit(UiLoop& u) {
   lensRestoreMouseSpeed();
   setBrightness(1);
   removeTrayIcon();
+  os::closeFrameTimer(u.timer);
 }
 
 void ui() {
@@ -153,7 +157,7 @@ void ui() {
     ~Leave() { uiExit(u); }
   } leave{u};
   int waitMs = 8;
-  while (uiFrame(u, waitMs)) os::frameWait(waitMs);
+  while (uiFrame(u, waitMs)) os::frameWait(u.timer, waitMs);
 }
 
 }  // namespace om

@@ -69,15 +69,16 @@ struct UiLoop {
   Periodic steps;
   Frame frame;
   std::vector<Monitor> mons;  // the last monitor list, primary first
+  os::FrameTimer timer;       // what ui() waits on between frames
   bool started = false;
 };
 
-// Makes the windows and the tray, publishes the monitors.
+// Makes the windows, the tray and the frame timer, publishes the monitors.
 void uiStart(UiLoop& u);
 // Runs one frame. False when the loop is to end (quit taken); otherwise
 // waitMs is how long to wait before the next frame (4 or 8 ms).
 bool uiFrame(UiLoop& u, int& waitMs);
-// Leaves: the lens's mouse speed, the brightness boost, the tray icon.
+// Leaves: the lens's mouse speed, the brightness boost, the tray icon, the frame timer.
 void uiExit(UiLoop& u);
 
 // The monitors, primary first and never empty.

@@ -1,5 +1,7 @@
 #include "core/hotkeys.h"
 
+#include <array>
+#include <cstdint>
 #include <thread>
 
 #include "audio/voicefx.h"
@@ -44,8 +46,9 @@ bool pressed(Hotkeys& hk, const Config& c, const std::string& name, const KeyRea
   auto it = c.keys.find(name);
   if (it == c.keys.end() || it->second.vk <= 0) return false;
   const Key& k = it->second;
-  bool mods = (name == "keep" || name == "panel") ? modsExact(k, down) : modsAtLeast(k, down);
-  bool held = down(k.vk) && mods;
+  // The modifiers are read only while the key itself is down.
+  bool exact = name == "keep" || name == "panel";
+  bool held = down(k.vk) && (exact ? modsExact(k, down) : modsAtLeast(k, down));
   bool& was = hk.held[name];
   bool fire = held && !was;
   was = held;
@@ -115,7 +118,16 @@ void nextVoice(Config& c, const std::vector<VoiceRef>& builtin) {
 
 void runActions(Hotkeys& hk, Frame& f, const std::optional<std::string>& action, ActionServices& sv) {
   const std::string act = action.value_or("");
-  auto key = [&](const char* name) { return pressed(hk, *f.cfg, name, sv.keyDown); };
+  // Each key is read once a frame, however many bindings share it.
+  std::array<int8_t, 256> seen;
+  seen.fill(-1);
+  const KeyReader down = [&](int vk) {
+    if (vk < 0 || vk > 255) return sv.keyDown(vk);
+    int8_t& s = seen[size_t(vk)];
+    if (s < 0) s = sv.keyDown(vk) ? 1 : 0;
+    return s == 1;
+  };
+  auto key = [&](const char* name) { return pressed(hk, *f.cfg, name, down); };
   auto voiceToast = [&] {
     if (f.cfg->voice.on) flash("Voice: " + voiceName(*f.cfg, sv.builtinVoices()), kPink);
     else flash("Voice changer OFF", kGrey);

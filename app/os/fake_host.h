@@ -42,6 +42,7 @@ struct Desktop {
   bool resourceIcon = true;
   int iconsMade = 0;
   std::vector<int> waits;  // frameWait calls (ms)
+  int timerPeriods = 0;    // 1 ms timer periods begun and not yet ended
   int pumps = 0;
   std::vector<std::tuple<int, int, int, int, bool>> monitors;  // x, y, w, h, primary
   int screenW = 1920, screenH = 1080;

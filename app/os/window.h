@@ -45,7 +45,19 @@ std::pair<int, int> screenSize();
 // Dispatches every message waiting for the calling thread.
 void pumpMessages();
 
-// Waits about ms milliseconds with a high-resolution timer (no busy wait).
-void frameWait(int ms);
+// The UI thread's frame timer: a high-resolution waitable timer, or where the
+// system has none an ordinary one, with the system's timer period lowered to
+// 1 ms from opening until closing. An empty record (none could be made) waits
+// by sleeping.
+struct FrameTimer {
+  void* handle = nullptr;
+  bool period = false;  // the 1 ms period is in force and owed its end
+};
+FrameTimer openFrameTimer();
+// Ends the timer and the period it began; nothing on an empty or closed record.
+void closeFrameTimer(FrameTimer& t);
+// Waits about ms milliseconds on the timer (no busy wait), dispatching the
+// calling thread's messages that wait or arrive meanwhile (pumpMessages).
+void frameWait(FrameTimer& t, int ms);
 
 }  // namespace om::os

@@ -72,7 +72,29 @@ void pumpMessages() {
   state().desk.pumps++;
 }
 
-void frameWait(int ms) {
+FrameTimer openFrameTimer() {
+  FrameTimer t;
+  std::lock_guard<std::mutex> l(state().mu);
+  auto& desk = state().desk;
+  t.handle = &desk;
+  // The fake system has a high-resolution timer unless a test takes it away.
+  if (state().failing.count("highResTimer")) {
+    t.period = true;
+    desk.timerPeriods++;
+  }
+  return t;
+}
+
+void closeFrameTimer(FrameTimer& t) {
+  if (t.period) {
+    std::lock_guard<std::mutex> l(state().mu);
+    state().desk.timerPeriods--;
+  }
+  t = FrameTimer{};
+}
+
+void frameWait(FrameTimer&, int ms) {
+  pumpMessages();
   {
     std::lock_guard<std::mutex> l(state().mu);
     auto& waits = state().desk.waits;

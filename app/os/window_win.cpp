@@ -20,6 +20,7 @@ LRESULT CALLBACK defProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 constexpr DWORD kOverlayExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
 static_assert(kOverlayExStyle == 0x080800A8);
 constexpr DWORD kExcludeFromCapture = 0x11;
+constexpr int kMessageWakes = 8;
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
 #endif
@@ -125,27 +126,50 @@ void pumpMessages() {
   }
 }
 
-void frameWait(int ms) {
-  // One timer per thread. A high-resolution timer wakes within about a
-  // millisecond without raising the system's timer rate; where the system
-  // has none, an ordinary waitable timer with a 1 ms timer period.
-  thread_local HANDLE timer = [] {
-    HANDLE t = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    if (!t) {
-      t = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-      if (auto period = WINPROC(timeBeginPeriod)) period(1);
-    }
-    return t;
-  }();
+FrameTimer openFrameTimer() {
+  // A high-resolution timer wakes within about a millisecond without raising
+  // the system's timer rate; where the system has none, an ordinary waitable
+  // timer with a 1 ms timer period.
+  FrameTimer t;
+  t.handle = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  if (!t.handle) {
+    t.handle = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    auto period = WINPROC(timeBeginPeriod);
+    t.period = period && period(1) == TIMERR_NOERROR;
+  }
+  return t;
+}
+
+void closeFrameTimer(FrameTimer& t) {
+  if (t.period)
+    if (auto end = WINPROC(timeEndPeriod)) end(1);
+  if (t.handle) CloseHandle(HANDLE(t.handle));
+  t = FrameTimer{};
+}
+
+void frameWait(FrameTimer& t, int ms) {
+  HANDLE timer = HANDLE(t.handle);
   if (!timer) {
     Sleep(DWORD(ms));
+    pumpMessages();
     return;
   }
   LARGE_INTEGER due;
   due.QuadPart = -int64_t(ms) * 10000;  // relative, in 100 ns units
   if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
     Sleep(DWORD(ms));
+    pumpMessages();
     return;
+  }
+  // The same wait also wakes for the thread's messages (already waiting ones
+  // included) and dispatches them, so that a frame never has to look for
+  // messages itself: an idle frame then costs the system nothing but the
+  // timer. A few wake-ups a frame at most; after that the timer alone.
+  auto msgWait = WINPROC(MsgWaitForMultipleObjectsEx);
+  for (int wakes = 0; msgWait && wakes < kMessageWakes; wakes++) {
+    DWORD r = msgWait(1, &timer, DWORD(ms) + 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (r != WAIT_OBJECT_0 + 1) return;  // the timer (or a failure)
+    pumpMessages();
   }
   WaitForSingleObject(timer, DWORD(ms) + 100);
 }

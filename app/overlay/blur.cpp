@@ -52,42 +52,50 @@ PixRect rowPass(const std::vector<float>& in, std::vector<float>& out, int N, in
   if (a.x0 > a.x1 || a.y0 > a.y1) return {};
   const double div = 2.0 * r + 1;
   struct Block {
-    int i0, iEnd;
+    int i0 = 0, iEnd = -1;
+    bool tail = false;  // some line ends on a value that is not +0
   };
-  std::vector<Block> blocks;
+  // Blocks of lines are independent: they run side by side.
+  std::vector<Block> blocks(size_t((a.y1 - a.y0) / kRowLanes + 1));
+  forRowBands(0, int(blocks.size()) - 1, N * kRowLanes, [&](int k0, int k1) {
+    for (int k = k0; k <= k1; k++) {
+      int y = a.y0 + k * kRowLanes;
+      int lanes = std::min(kRowLanes, a.y1 - y + 1), f = N, l = -1;
+      for (int j = 0; j < lanes; j++) {
+        const float* row = &in[size_t(y + j) * N];
+        int x = a.x0;
+        while (x <= a.x1 && !nonZero(row[x])) x++;
+        if (x > a.x1) continue;
+        int e = a.x1;
+        while (!nonZero(row[e])) e--;
+        f = std::min(f, x), l = std::max(l, e);
+      }
+      Block& b = blocks[size_t(k)];
+      b = Block{N, -1, false};
+      if (f <= l) {
+        blurLines<false>(&in[size_t(y) * N], &out[size_t(y) * N], 1, N, lanes, N, r, div, f, l, b.i0, b.iEnd);
+        for (int j = 0; j < lanes && b.iEnd < N - 1; j++) b.tail = b.tail || nonZero(out[size_t(y + j) * N + b.iEnd]);
+      }
+    }
+  });
   int X0 = N, X1 = -1;
-  bool tail = false;  // some line ends on a value that is not +0
-  for (int y = a.y0; y <= a.y1; y += kRowLanes) {
-    int lanes = std::min(kRowLanes, a.y1 - y + 1), f = N, l = -1;
-    for (int j = 0; j < lanes; j++) {
-      const float* row = &in[size_t(y + j) * N];
-      int x = a.x0;
-      while (x <= a.x1 && !nonZero(row[x])) x++;
-      if (x > a.x1) continue;
-      int e = a.x1;
-      while (!nonZero(row[e])) e--;
-      f = std::min(f, x), l = std::max(l, e);
-    }
-    Block b{N, -1};
-    if (f <= l) {
-      blurLines<false>(&in[size_t(y) * N], &out[size_t(y) * N], 1, N, lanes, N, r, div, f, l, b.i0, b.iEnd);
-      X0 = std::min(X0, b.i0), X1 = std::max(X1, b.iEnd);
-      for (int j = 0; j < lanes && b.iEnd < N - 1; j++) tail = tail || nonZero(out[size_t(y + j) * N + b.iEnd]);
-    }
-    blocks.push_back(b);
-  }
+  bool tail = false;
+  for (const Block& b : blocks)
+    if (b.i0 <= b.iEnd) X0 = std::min(X0, b.i0), X1 = std::max(X1, b.iEnd), tail = tail || b.tail;
   if (X0 > X1) return {};
   if (tail) X1 = N - 1;
-  for (int y = a.y0; y <= a.y1; y++) {
-    const Block& b = blocks[size_t(y - a.y0) / kRowLanes];
-    float* row = &out[size_t(y) * N];
-    if (b.i0 > b.iEnd) {
-      std::fill(row + X0, row + X1 + 1, 0.0f);
-      continue;
+  forRowBands(a.y0, a.y1, X1 - X0 + 1, [&](int y0, int y1) {
+    for (int y = y0; y <= y1; y++) {
+      const Block& b = blocks[size_t(y - a.y0) / kRowLanes];
+      float* row = &out[size_t(y) * N];
+      if (b.i0 > b.iEnd) {
+        std::fill(row + X0, row + X1 + 1, 0.0f);
+        continue;
+      }
+      std::fill(row + X0, row + b.i0, 0.0f);
+      std::fill(row + b.iEnd + 1, row + X1 + 1, row[b.iEnd]);
     }
-    std::fill(row + X0, row + b.i0, 0.0f);
-    std::fill(row + b.iEnd + 1, row + X1 + 1, row[b.iEnd]);
-  }
+  });
   return {X0, a.y0, X1, a.y1};
 }
 
@@ -96,45 +104,52 @@ PixRect colPass(const std::vector<float>& in, std::vector<float>& out, int N, in
   if (a.x0 > a.x1 || a.y0 > a.y1) return {};
   const double div = 2.0 * r + 1;
   struct Block {
-    int i0, iEnd;
+    int i0 = 0, iEnd = -1;
+    bool tail = false;
   };
-  std::vector<Block> blocks;
+  // Blocks of columns are independent: they run side by side.
+  std::vector<Block> blocks(size_t((a.x1 - a.x0) / kColLanes + 1));
+  forRowBands(0, int(blocks.size()) - 1, (a.y1 - a.y0 + 1) * kColLanes, [&](int k0, int k1) {
+    for (int k = k0; k <= k1; k++) {
+      int x = a.x0 + k * kColLanes, lanes = std::min(kColLanes, a.x1 - x + 1);
+      auto rowHas = [&](int y) {
+        const float* p = &in[size_t(y) * N + x];
+        for (int j = 0; j < lanes; j++)
+          if (nonZero(p[j])) return true;
+        return false;
+      };
+      int f = a.y0, l = a.y1;
+      while (f <= a.y1 && !rowHas(f)) f++;
+      Block& b = blocks[size_t(k)];
+      b = Block{N, -1, false};
+      if (f <= a.y1) {
+        while (!rowHas(l)) l--;
+        blurLines<true>(&in[size_t(x)], &out[size_t(x)], N, 1, lanes, N, r, div, f, l, b.i0, b.iEnd);
+        for (int j = 0; j < lanes && b.iEnd < N - 1; j++) b.tail = b.tail || nonZero(out[size_t(b.iEnd) * N + x + j]);
+      }
+    }
+  });
   int Y0 = N, Y1 = -1;
   bool tail = false;
-  for (int x = a.x0; x <= a.x1; x += kColLanes) {
-    int lanes = std::min(kColLanes, a.x1 - x + 1);
-    auto rowHas = [&](int y) {
-      const float* p = &in[size_t(y) * N + x];
-      for (int j = 0; j < lanes; j++)
-        if (nonZero(p[j])) return true;
-      return false;
-    };
-    int f = a.y0, l = a.y1;
-    while (f <= a.y1 && !rowHas(f)) f++;
-    Block b{N, -1};
-    if (f <= a.y1) {
-      while (!rowHas(l)) l--;
-      blurLines<true>(&in[size_t(x)], &out[size_t(x)], N, 1, lanes, N, r, div, f, l, b.i0, b.iEnd);
-      Y0 = std::min(Y0, b.i0), Y1 = std::max(Y1, b.iEnd);
-      for (int j = 0; j < lanes && b.iEnd < N - 1; j++) tail = tail || nonZero(out[size_t(b.iEnd) * N + x + j]);
-    }
-    blocks.push_back(b);
-  }
+  for (const Block& b : blocks)
+    if (b.i0 <= b.iEnd) Y0 = std::min(Y0, b.i0), Y1 = std::max(Y1, b.iEnd), tail = tail || b.tail;
   if (Y0 > Y1) return {};
   if (tail) Y1 = N - 1;
-  for (size_t k = 0; k < blocks.size(); k++) {
-    const Block& b = blocks[k];
-    int x = a.x0 + int(k) * kColLanes, lanes = std::min(kColLanes, a.x1 - x + 1);
-    for (int y = Y0; y <= Y1; y++) {
-      if (b.i0 <= y && y <= b.iEnd) {
-        y = b.iEnd;
-        continue;
+  forRowBands(0, int(blocks.size()) - 1, (Y1 - Y0 + 1) * kColLanes, [&](int k0, int k1) {
+    for (int k = k0; k <= k1; k++) {
+      const Block& b = blocks[size_t(k)];
+      int x = a.x0 + k * kColLanes, lanes = std::min(kColLanes, a.x1 - x + 1);
+      for (int y = Y0; y <= Y1; y++) {
+        if (b.i0 <= y && y <= b.iEnd) {
+          y = b.iEnd;
+          continue;
+        }
+        float* p = &out[size_t(y) * N + x];
+        if (b.i0 > b.iEnd || y < b.i0) std::fill(p, p + lanes, 0.0f);
+        else std::copy_n(&out[size_t(b.iEnd) * N + x], lanes, p);
       }
-      float* p = &out[size_t(y) * N + x];
-      if (b.i0 > b.iEnd || y < b.i0) std::fill(p, p + lanes, 0.0f);
-      else std::copy_n(&out[size_t(b.iEnd) * N + x], lanes, p);
     }
-  }
+  });
   return {a.x0, Y0, a.x1, Y1};
 }
 

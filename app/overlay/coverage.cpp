@@ -158,68 +158,77 @@ void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& 
   const double half = N / 2.0;
   const float unit = 1.0f / float(SS * SS);
   const double mr = kSpanReach;
-  for (const Shape& sh : shapes) {
-    const Prepared p(sh);
-    const PixRect box = boxOf(sh, N);
-    for (int py = box.y0; py <= box.y1; py++) {
-      const double y = py - half + 0.5;  // pixel centre
-      Span sp, hole{HUGE_VAL, -HUGE_VAL};
-      switch (sh.k) {
-        case 'r': {
-          double dy = y - sh.y;
-          sp.atMost(p.ca, sh.hw + mr - dy * p.sa);
-          sp.atMost(-p.ca, sh.hw + mr + dy * p.sa);
-          sp.atMost(-p.sa, sh.hh + mr - dy * p.ca);
-          sp.atMost(p.sa, sh.hh + mr + dy * p.ca);
-          sp.lo += sh.x, sp.hi += sh.x;
-          break;
-        }
-        case 't':
-          if (!p.flat)
-            for (const auto& e : p.edge) sp.atMost(-e[0], e[1] * y + e[2] + mr);
-          break;
-        case 'c': sp.within(sh.x, (sh.r + mr) * (sh.r + mr) - (y - sh.y) * (y - sh.y)); break;
-        case 'a': {
-          double dy2 = (y - sh.y) * (y - sh.y), ri = sh.r0 - mr;
-          sp.within(sh.x, (sh.r1 + mr) * (sh.r1 + mr) - dy2);
-          if (ri > 0 && ri * ri - dy2 > 0) {
-            double h = std::sqrt(ri * ri - dy2);
-            hole = {sh.x - h, sh.x + h};
+  std::vector<Prepared> prepared;
+  std::vector<PixRect> boxes;
+  for (const Shape& sh : shapes) prepared.emplace_back(sh), boxes.push_back(boxOf(sh, N));
+  const PixRect area = shapeArea(shapes, N);
+  // Each band of rows takes the shapes in order, so every pixel adds them up
+  // in the same order as one pass over the whole raster would.
+  forRowBands(area.y0, area.y1, area.x1 - area.x0 + 1, [&](int b0, int b1) {
+    for (size_t k = 0; k < shapes.size(); k++) {
+      const Shape& sh = shapes[k];
+      const Prepared& p = prepared[k];
+      const PixRect& box = boxes[k];
+      for (int py = std::max(box.y0, b0); py <= std::min(box.y1, b1); py++) {
+        const double y = py - half + 0.5;  // pixel centre
+        Span sp, hole{HUGE_VAL, -HUGE_VAL};
+        switch (sh.k) {
+          case 'r': {
+            double dy = y - sh.y;
+            sp.atMost(p.ca, sh.hw + mr - dy * p.sa);
+            sp.atMost(-p.ca, sh.hw + mr + dy * p.sa);
+            sp.atMost(-p.sa, sh.hh + mr - dy * p.ca);
+            sp.atMost(p.sa, sh.hh + mr + dy * p.ca);
+            sp.lo += sh.x, sp.hi += sh.x;
+            break;
           }
-          break;
+          case 't':
+            if (!p.flat)
+              for (const auto& e : p.edge) sp.atMost(-e[0], e[1] * y + e[2] + mr);
+            break;
+          case 'c': sp.within(sh.x, (sh.r + mr) * (sh.r + mr) - (y - sh.y) * (y - sh.y)); break;
+          case 'a': {
+            double dy2 = (y - sh.y) * (y - sh.y), ri = sh.r0 - mr;
+            sp.within(sh.x, (sh.r1 + mr) * (sh.r1 + mr) - dy2);
+            if (ri > 0 && ri * ri - dy2 > 0) {
+              double h = std::sqrt(ri * ri - dy2);
+              hole = {sh.x - h, sh.x + h};
+            }
+            break;
+          }
         }
-      }
-      // Pixel columns whose centres lie in the span, one spare each side.
-      auto col = [&](double x) { return std::clamp(x + half - 0.5, -2.0, double(N + 1)); };
-      if (!(sp.lo <= sp.hi)) continue;
-      int c0 = std::max(box.x0, int(std::ceil(col(sp.lo))) - 1);
-      int c1 = std::min(box.x1, int(std::floor(col(sp.hi))) + 1);
-      int h0 = c1 + 1, h1 = c1;  // pixel columns wholly in the hole, one spare each side
-      if (hole.lo <= hole.hi) h0 = int(std::ceil(col(hole.lo))) + 1, h1 = int(std::floor(col(hole.hi))) - 1;
-      float* row = &cov[size_t(py) * N];
-      for (int px = c0; px <= c1; px++) {
-        if (px >= h0 && px <= h1) {
-          px = h1;
-          continue;
-        }
-        Kind kind = p.classify(px - half + 0.5, y);
-        if (kind == kOut) continue;
-        int h = 0;
-        if (kind == kIn) {
-          h = SS * SS;
-        } else {
-          for (int sy = 0; sy < SS; sy++) {
-            double yy = py - half + (sy + 0.5) / SS;
-            for (int sx = 0; sx < SS; sx++) {
-              double xx = px - half + (sx + 0.5) / SS;
-              if (kind == kEdgeRadial ? p.inRadii(xx, yy) : p.in(xx, yy)) h++;
+        // Pixel columns whose centres lie in the span, one spare each side.
+        auto col = [&](double x) { return std::clamp(x + half - 0.5, -2.0, double(N + 1)); };
+        if (!(sp.lo <= sp.hi)) continue;
+        int c0 = std::max(box.x0, int(std::ceil(col(sp.lo))) - 1);
+        int c1 = std::min(box.x1, int(std::floor(col(sp.hi))) + 1);
+        int h0 = c1 + 1, h1 = c1;  // pixel columns wholly in the hole, one spare each side
+        if (hole.lo <= hole.hi) h0 = int(std::ceil(col(hole.lo))) + 1, h1 = int(std::floor(col(hole.hi))) - 1;
+        float* row = &cov[size_t(py) * N];
+        for (int px = c0; px <= c1; px++) {
+          if (px >= h0 && px <= h1) {
+            px = h1;
+            continue;
+          }
+          Kind kind = p.classify(px - half + 0.5, y);
+          if (kind == kOut) continue;
+          int h = 0;
+          if (kind == kIn) {
+            h = SS * SS;
+          } else {
+            for (int sy = 0; sy < SS; sy++) {
+              double yy = py - half + (sy + 0.5) / SS;
+              for (int sx = 0; sx < SS; sx++) {
+                double xx = px - half + (sx + 0.5) / SS;
+                if (kind == kEdgeRadial ? p.inRadii(xx, yy) : p.in(xx, yy)) h++;
+              }
             }
           }
+          if (h > 0) row[px] = std::min(1.0f, row[px] + float(h) * unit);
         }
-        if (h > 0) row[px] = std::min(1.0f, row[px] + float(h) * unit);
       }
     }
-  }
+  });
 }
 
 }  // namespace om

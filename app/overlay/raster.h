@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "overlay/xrender.h"
@@ -31,6 +32,12 @@ void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& 
 // which every result is +0; only that part of `out` is written.
 PixRect blur3(const std::vector<float>& in, std::vector<float>& out, std::vector<float>& tmp, int N, int r,
               const PixRect& area);
+
+// Runs fn(b0, b1) over bands of the rows y0 .. y1 that together cover each
+// row once: side by side on a few threads when the rows hold at least
+// `minPixels` pixels of `width` each, else as one band on the calling thread.
+// Every band has its own rows, so writing only its own rows needs no lock.
+void forRowBands(int y0, int y1, int width, const std::function<void(int, int)>& fn);
 
 // The x range of points on a line where a few linear conditions (a x <= c)
 // and distances from a centre hold; empty when lo > hi.

@@ -244,7 +244,9 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   Scratch& sc = scratch(size_t(N) * N);
   auto clearIn = [&](std::vector<float>& v, const PixRect& r) {
     v.resize(size_t(N) * N);
-    for (int y = r.y0; y <= r.y1; y++) std::fill(&v[size_t(y) * N + r.x0], &v[size_t(y) * N + r.x1] + 1, 0.0f);
+    forRowBands(r.y0, r.y1, r.x1 - r.x0 + 1, [&](int b0, int b1) {
+      for (int y = b0; y <= b1; y++) std::fill(&v[size_t(y) * N + r.x0], &v[size_t(y) * N + r.x1] + 1, 0.0f);
+    });
   };
   std::vector<float>& fill = sc.fill;
   const PixRect fillArea = shapeArea(shapes, N);
@@ -320,42 +322,44 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   const Rgb olc = rgbOf(c.ol.color);
 
   auto rowIn = [](const PixRect& r, int py) { return r.y0 <= py && py <= r.y1 && r.x0 <= r.x1; };
-  for (int py = 0; py < N; py++) {
-    const bool inFill = rowIn(fillArea, py), inOutline = c.ol.on && rowIn(outlineArea, py),
-               inGlow = c.glow.on && rowIn(glowArea, py);
-    int lo = N, hi = -1, picLo, picHi;
-    picSpan(py, picLo, picHi);
-    if (picLo <= picHi) lo = picLo, hi = picHi;
-    if (inFill) lo = std::min(lo, fillArea.x0), hi = std::max(hi, fillArea.x1);
-    if (inOutline) lo = std::min(lo, outlineArea.x0), hi = std::max(hi, outlineArea.x1);
-    if (inGlow) lo = std::min(lo, glowArea.x0), hi = std::max(hi, glowArea.x1);
-    for (int px = lo; px <= hi; px++) {
-      const size_t at = size_t(py) * N + px;
-      auto from = [&](bool rowOn, const PixRect& r, const std::vector<float>& v) {
-        return rowOn && r.x0 <= px && px <= r.x1 ? v[at] : 0.0f;
-      };
-      const float fv = from(inFill, fillArea, fill), ov = from(inOutline, outlineArea, outline),
-                  gv = from(inGlow, glowArea, glow);
-      const bool onPic = px >= picLo && px <= picHi;
-      if (!onPic && !(fv > 0) && !(ov > 0) && !(gv > 0)) continue;  // every layer would be skipped
-      double R = 0, G = 0, B = 0, A = 0;
-      auto over = [&](double r, double g2, double b, double a) {
-        if (a <= 0) return;
-        double na = a + A * (1 - a), keep = A * (1 - a);
-        R = (r * a + R * keep) / na, G = (g2 * a + G * keep) / na, B = (b * a + B * keep) / na;
-        A = na;
-      };
-      float pa = 0, prgb[3];
-      if (onPic && picAt(px, py, pa, prgb)) over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
-      if (c.glow.on) over(col.r, col.g, col.b, std::min(1.0, gv * 1.6) * c.glow.a * c.a);
-      if (c.ol.on) over(olc.r, olc.g, olc.b, ov * c.ol.a * c.a);
-      over(col.r, col.g, col.b, fv * c.a);
-      if (A <= 0) continue;
-      uint8_t* q = &out.px[at * 4];
-      q[0] = uint8_t(B * A + 0.5), q[1] = uint8_t(G * A + 0.5), q[2] = uint8_t(R * A + 0.5);
-      q[3] = uint8_t(A * 255 + 0.5);
+  forRowBands(0, N - 1, N, [&](int b0, int b1) {
+    for (int py = b0; py <= b1; py++) {
+      const bool inFill = rowIn(fillArea, py), inOutline = c.ol.on && rowIn(outlineArea, py),
+                 inGlow = c.glow.on && rowIn(glowArea, py);
+      int lo = N, hi = -1, picLo, picHi;
+      picSpan(py, picLo, picHi);
+      if (picLo <= picHi) lo = picLo, hi = picHi;
+      if (inFill) lo = std::min(lo, fillArea.x0), hi = std::max(hi, fillArea.x1);
+      if (inOutline) lo = std::min(lo, outlineArea.x0), hi = std::max(hi, outlineArea.x1);
+      if (inGlow) lo = std::min(lo, glowArea.x0), hi = std::max(hi, glowArea.x1);
+      for (int px = lo; px <= hi; px++) {
+        const size_t at = size_t(py) * N + px;
+        auto from = [&](bool rowOn, const PixRect& r, const std::vector<float>& v) {
+          return rowOn && r.x0 <= px && px <= r.x1 ? v[at] : 0.0f;
+        };
+        const float fv = from(inFill, fillArea, fill), ov = from(inOutline, outlineArea, outline),
+                    gv = from(inGlow, glowArea, glow);
+        const bool onPic = px >= picLo && px <= picHi;
+        if (!onPic && !(fv > 0) && !(ov > 0) && !(gv > 0)) continue;  // every layer would be skipped
+        double R = 0, G = 0, B = 0, A = 0;
+        auto over = [&](double r, double g2, double b, double a) {
+          if (a <= 0) return;
+          double na = a + A * (1 - a), keep = A * (1 - a);
+          R = (r * a + R * keep) / na, G = (g2 * a + G * keep) / na, B = (b * a + B * keep) / na;
+          A = na;
+        };
+        float pa = 0, prgb[3];
+        if (onPic && picAt(px, py, pa, prgb)) over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
+        if (c.glow.on) over(col.r, col.g, col.b, std::min(1.0, gv * 1.6) * c.glow.a * c.a);
+        if (c.ol.on) over(olc.r, olc.g, olc.b, ov * c.ol.a * c.a);
+        over(col.r, col.g, col.b, fv * c.a);
+        if (A <= 0) continue;
+        uint8_t* q = &out.px[at * 4];
+        q[0] = uint8_t(B * A + 0.5), q[1] = uint8_t(G * A + 0.5), q[2] = uint8_t(R * A + 0.5);
+        q[3] = uint8_t(A * 255 + 0.5);
+      }
     }
-  }
+  });
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/frame.h"
@@ -269,6 +270,41 @@ TEST_F(Ui, TrayCommandNineQuitsAndTheExitRemovesTheIcon) {
     EXPECT_FALSE(d.trayIcon);
     EXPECT_EQ(d.trayRemoves, 1);
   });
+}
+
+// Without a high-resolution timer the loop lowers the system's timer period to
+// 1 ms; the period ends with the loop, once, however often the exit runs.
+TEST_F(Ui, TheFallbackTimersPeriodEndsWithTheLoop) {
+  auto periods = [] {
+    int n = 0;
+    fakeos::desk([&](fakeos::Desktop& d) { n = d.timerPeriods; });
+    return n;
+  };
+  for (bool highRes : {true, false}) {
+    SCOPED_TRACE(highRes ? "high-resolution timer" : "fallback timer");
+    test::freshUi();
+    fakeos::failCall("highResTimer", !highRes);
+    {
+      Loop l;
+      ASSERT_TRUE(l.frame());
+      EXPECT_EQ(periods(), highRes ? 0 : 1);
+      sendTrayCmd(9);
+      EXPECT_FALSE(l.frame());
+      uiExit(l.u);
+      uiExit(l.u);
+      EXPECT_EQ(periods(), 0);
+    }
+    // The real loop: a few frames, then the quit command.
+    resetUiQueues();
+    std::thread quit([] {
+      std::this_thread::sleep_for(30ms);
+      sendTrayCmd(9);
+    });
+    ui();
+    quit.join();
+    EXPECT_EQ(periods(), 0);
+    fakeos::desk([](fakeos::Desktop& d) { EXPECT_FALSE(d.waits.empty()); });
+  }
 }
 
 TEST_F(Ui, NewerToastReplacesTheOlder) {
