@@ -329,6 +329,100 @@ function jpegSize(b) {
       await page.evaluate(() => { window.Ombrel.C.username = ''; window.Ombrel.goTab('set'); });
     });
 
+    await check('crosshair: a bad code keeps the dialog, a cursor code is refused, a good one is added and turned on', async () => {
+      await page.click('.tb[data-tab="xhair"]');
+      await page.waitForSelector('#x-list .tile');
+      const n0 = await page.evaluate(() => window.Ombrel.C.list.length);
+      await page.click('#x-paste');
+      for (const bad of ['TMX1:nonsense!', 'TMC1:' + Buffer.from('{"v":1}').toString('base64')]) {
+        await page.fill('#px-code', bad);
+        await page.click('#px-add');
+        const st = await page.evaluate(() => ({ open: document.querySelector('#dlg').open, err: document.querySelector('#px-err').textContent }));
+        assert(st.open && st.err === 'That code isn’t right.', bad + ': ' + JSON.stringify(st));
+      }
+      const X = require('../../web/xhair.js');
+      await page.fill('#px-code', X.enc({ color: '#FF2E4D', ring: { on: true } }));
+      await page.click('#px-add');
+      const st = await page.evaluate(() => ({ open: document.querySelector('#dlg').open, C: window.Ombrel.C }));
+      assert(!st.open && st.C.list.length === n0 + 1 && st.C.active === n0 && st.C.list[n0].name === 'Pasted crosshair', JSON.stringify(st.C.list));
+      assert((await toastText()) === 'Added and turned on.', 'toast');
+      await page.click('[data-mv="1,0"]');
+      await page.click('[data-mv="0,1"]');
+      assert((await page.textContent('#x-off')) === 'Moved 1 right, 1 down', 'nudge line');
+      await page.waitForTimeout(1200);
+      await page.screenshot({ path: path.join(SHOTS, 'xhair.png'), fullPage: true });
+      await page.click('[data-mv="c"]');
+      assert((await page.textContent('#x-off')) === 'Centered', 'centred');
+    });
+
+    await check('library: a click adds and turns on, a saved one is not added twice; member names show as text', async () => {
+      await page.click('.tb[data-tab="lib"]');
+      await page.waitForSelector('#l-grid .tile');
+      const cnt = await page.evaluate(() => ({ n: document.querySelectorAll('#l-grid .tile').length, line: document.querySelector('#l-count').textContent }));
+      assert(cnt.n === 48 && cnt.line === '1744 crosshairs · click one to use it', JSON.stringify(cnt));
+      const n0 = await page.evaluate(() => window.Ombrel.C.list.length);
+      await page.click('#l-grid .tile:nth-child(2)');
+      await page.click('#l-grid .tile:nth-child(2)');
+      const st = await page.evaluate(() => ({ n: window.Ombrel.C.list.length, a: window.Ombrel.C.active, name: document.querySelector('#l-grid .tile:nth-child(2) b').textContent }));
+      assert(st.n === n0 + 1 && st.a === n0, JSON.stringify(st));
+      assert((await toastText()) === 'Using “' + st.name + '”.', 'toast');
+      await page.waitForTimeout(1500);
+      await page.screenshot({ path: path.join(SHOTS, 'lib.png') });
+      await page.route('**/api/site/xhair?**', (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({
+        items: [{ id: 'm1', name: '<img id=pwn3 src=x>', by: '<b id=pwn4>x</b>', likes: 3, liked: false, style: 'custom', cfg: { color: '#ff4fd8' } },
+          { id: 'm2', name: 'Plain one', by: 'ace', likes: 0, liked: true, cfg: {} }], total: 2, page: 1, pages: 1 }) }));
+      await page.click('#l-src [data-v="site"]');
+      await page.waitForFunction(() => document.querySelectorAll('#l-grid .tile').length === 2);
+      const m = await page.evaluate(() => ({ pwn: document.querySelectorAll('#pwn3, #pwn4').length,
+        cap: document.querySelector('#l-grid .tile .cap').textContent }));
+      assert(m.pwn === 0 && m.cap === '<img id=pwn3 src=x>@<b id=pwn4>x</b> · ♥ 3', JSON.stringify(m));
+      await page.unroute('**/api/site/xhair?**');
+      await page.click('#l-src [data-v="liked"]');
+      await page.waitForFunction(() => document.querySelector('#l-grid .empty'));
+      assert((await page.textContent('#l-grid .empty')) === 'Link your account (bottom left) to see your likes', 'liked needs an account');
+      await page.click('#l-src [data-v="pre"]');
+    });
+
+    await check('studio: a 1000 x 500 picture becomes 128 x 64 at size 64; leaving leaves no live entry and restores the active one', async () => {
+      const before = await page.evaluate(() => ({ a: window.Ombrel.C.active, n: window.Ombrel.C.list.length }));
+      await page.click('.tb[data-tab="studio"]');
+      await page.waitForFunction(() => window.Ombrel.C.list.some((e) => e.id === '__studio'));
+      const png = await page.evaluate(() => {
+        const c = document.createElement('canvas');
+        c.width = 1000;
+        c.height = 500;
+        const g = c.getContext('2d');
+        g.fillStyle = '#fff';
+        g.fillRect(0, 0, 1000, 500);
+        g.fillStyle = '#ff2e4d';
+        g.beginPath();
+        g.arc(500, 250, 200, 0, 7);
+        g.fill();
+        return c.toDataURL('image/png').slice(22);
+      });
+      await page.setInputFiles('#s-picf', { name: 'big.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+      await page.waitForFunction(() => document.querySelector('#s-img-s') && document.querySelector('#s-img-s').value === '64');
+      const img = await page.evaluate(() => new Promise((res) => {
+        const C = window.Ombrel;
+        const im = new Image();
+        const src = document.querySelector('#s-pic') && C.X.dec(C.C.list.find((e) => e.id === '__studio').code).img.src;
+        im.onload = () => res([im.width, im.height]);
+        im.onerror = () => res(null);
+        im.src = src;
+      }));
+      assert(img && img[0] === 128 && img[1] === 64, JSON.stringify(img));
+      await page.evaluate(() => (document.querySelector('#s-nobg').closest('details').open = true));
+      await page.click('#s-nobg');
+      await page.waitForTimeout(1200);
+      await page.screenshot({ path: path.join(SHOTS, 'studio.png'), fullPage: true });
+      await page.click('.tb[data-tab="xhair"]');
+      const after = await page.evaluate(() => ({ a: window.Ombrel.C.active, n: window.Ombrel.C.list.length,
+        live: window.Ombrel.C.list.some((e) => e.id === '__studio') }));
+      assert(!after.live && after.a === before.a && after.n === before.n, JSON.stringify([before, after]));
+      assert(errors.length === 0, errors.join('\n'));
+      await page.evaluate(() => window.Ombrel.goTab('set'));
+    });
+
     await check('theme: Terminal preset, back to defaults, pictures over 15 MB refused, 4000 x 3000 kept at 1600 x 1200, less motion', async () => {
       await page.click('#theme-b .presets .chip:nth-child(8)');
       let st = await page.evaluate(() => ({ f: getComputedStyle(document.documentElement).getPropertyValue('--f').trim(),
