@@ -412,6 +412,7 @@ function jpegSize(b) {
       }));
       assert(img && img[0] === 128 && img[1] === 64, JSON.stringify(img));
       await page.evaluate(() => (document.querySelector('#s-nobg').closest('details').open = true));
+      await page.evaluate(() => (document.querySelector('#main').scrollTop = 0));
       await page.click('#s-nobg');
       await page.waitForTimeout(1200);
       await page.screenshot({ path: path.join(SHOTS, 'studio.png'), fullPage: true });
