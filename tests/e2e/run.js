@@ -402,6 +402,7 @@ function jpegSize(b) {
       });
       await page.setInputFiles('#s-picf', { name: 'big.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
       await page.waitForFunction(() => document.querySelector('#s-img-s') && document.querySelector('#s-img-s').value === '64');
+      await page.waitForFunction(() => { const O = window.Ombrel, e = O.C.list.find((x) => x.id === '__studio'); return e && O.X.dec(e.code).img.on; });
       const img = await page.evaluate(() => new Promise((res) => {
         const C = window.Ombrel;
         const im = new Image();
@@ -422,6 +423,33 @@ function jpegSize(b) {
       assert(!after.live && after.a === before.a && after.n === before.n, JSON.stringify([before, after]));
       assert(errors.length === 0, errors.join('\n'));
       await page.evaluate(() => window.Ombrel.goTab('set'));
+    });
+
+    await check('aim trainer: seeded bests show, Space starts and Esc stops a drill, a damaged "aimbest" breaks nothing', async () => {
+      await page.evaluate(() => localStorage.setItem('aimbest', JSON.stringify({ grid: 2560, react: 250 })));
+      await page.click('.tb[data-tab="aim"]');
+      await page.waitForSelector('#aim-modes .aim-mode');
+      const bestsShown = await page.$$eval('#aim-modes .best', (b) => b.map((x) => x.textContent));
+      assert(bestsShown[0] === 'Best 2,560' && bestsShown[4] === 'Best 250 ms' && bestsShown[1] === 'No score yet', JSON.stringify(bestsShown));
+      await page.focus('#aim-cv');
+      await page.keyboard.press('Space');
+      assert(await page.evaluate(() => document.querySelector('#aim-over').hidden), 'Space starts');
+      const box = await page.$eval('#aim-cv', (c) => { const r = c.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+      await page.mouse.move(box.x + box.w / 2, box.y + box.h / 2);
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.waitForTimeout(700);
+      await page.screenshot({ path: path.join(SHOTS, 'aim.png') });
+      await page.keyboard.press('Escape');
+      assert((await page.textContent('#aim-over h2')) === 'Ready?', 'Esc stops');
+      for (const bad of ['not json', '[1]', '{"grid":"a lot"}']) {
+        await page.evaluate((b) => localStorage.setItem('aimbest', b), bad);
+        await page.click('#aim-modes .aim-mode:nth-child(2)');
+        const t = await page.$$eval('#aim-modes .best', (b) => b.map((x) => x.textContent));
+        assert(t.every((x) => x === 'No score yet'), bad + ': ' + JSON.stringify(t));
+      }
+      assert(errors.length === 0, errors.join('\n'));
+      await page.evaluate(() => { localStorage.removeItem('aimbest'); window.Ombrel.goTab('set'); });
     });
 
     await check('theme: Terminal preset, back to defaults, pictures over 15 MB refused, 4000 x 3000 kept at 1600 x 1200, less motion', async () => {
