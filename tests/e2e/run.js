@@ -329,6 +329,38 @@ function jpegSize(b) {
       await page.evaluate(() => { window.Ombrel.C.username = ''; window.Ombrel.goTab('set'); });
     });
 
+    await check('chromium draws the shared crosshair table as the program renders it', async () => {
+      const cases = JSON.parse(fs.readFileSync(path.join(ROOT, 'tests/fixtures/xhair/cases.json'), 'utf8'));
+      const dump = path.join(BUILD, 'host', 'xhair_dump');
+      const prog = require('child_process').execFileSync(dump, [path.join(ROOT, 'tests/fixtures/xhair/cases.json')], { maxBuffer: 1 << 30 })
+        .toString().trim().split('\n').map((l) => JSON.parse(l));
+      const bad = [];
+      for (let i = 0; i < cases.length; i++) {
+        const c = cases[i], p = prog[i];
+        const got = await page.evaluate(async ({ doc, fire, zoom, side }) => {
+          const cv = document.createElement('canvas');
+          cv.width = cv.height = side;
+          window.XHair.draw(cv, doc, { zoom, fire });
+          await new Promise((r) => setTimeout(r, 50));
+          window.XHair.draw(cv, doc, { zoom, fire });
+          return Array.from(cv.getContext('2d').getImageData(0, 0, side, side).data);
+        }, { doc: c.doc, fire: c.fire, zoom: c.zoom, side: p.side });
+        const px = Buffer.from(p.px, 'base64');
+        const pic = !!(c.doc && c.doc.img);
+        let worst = 0;
+        for (let j = 0; j < p.side * p.side; j++) {
+          const A = got[j * 4 + 3];
+          const d = [Math.abs(A - px[j * 4 + 3])];
+          if (A >= 64) for (const ch of [0, 1, 2]) d.push(Math.abs(Math.round(got[j * 4 + 2 - ch] * A / 255) - px[j * 4 + ch]));
+          worst = Math.max(worst, ...d);
+        }
+        if (worst > (pic ? 40 : 2)) bad.push(c.name + ' ' + worst);
+      }
+      assert(bad.length === 0, bad.join(', '));
+      const defaults = await page.evaluate(() => window.Ombrel.C.list.slice(0, 3).map((e) => !!window.XHair.dec(e.code)));
+      assert(defaults.join() === 'true,true,true', 'the default codes decode: ' + defaults);
+    });
+
     await check('crosshair: a bad code keeps the dialog, a cursor code is refused, a good one is added and turned on', async () => {
       await page.click('.tb[data-tab="xhair"]');
       await page.waitForSelector('#x-list .tile');
