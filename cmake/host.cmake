@@ -39,3 +39,7 @@ if(benchmark_FOUND)
     target_link_libraries(bench_${n} PRIVATE ombrel_app benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endif()
+
+# The program's side of the crosshair rules, printed for the page's tests.
+add_executable(xhair_dump ${CMAKE_SOURCE_DIR}/tests/page/xhair_dump.cpp)
+target_link_libraries(xhair_dump PRIVATE ombrel_app)

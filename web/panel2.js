@@ -772,6 +772,809 @@
   }, 50);
   root.addEventListener('resize', () => { dispCache = null; drawAll(); });
 
+  // ---- crosshair panes: shared drawing helpers, my crosshairs, library, studio ----
+
+  const X = root.XHair;
+
+  // Pixel size = shown width x device pixel ratio (1..3), keeping the designed aspect.
+  function fit(cv) {
+    const px = Math.min(3, Math.max(1, root.devicePixelRatio || 1));
+    if (!cv._asp) cv._asp = cv.height / cv.width;
+    const w = Math.round((cv.clientWidth || cv.width) * px), h = Math.round(w * cv._asp);
+    if (w && h && (cv.width !== w || cv.height !== h)) {
+      cv.width = w;
+      cv.height = h;
+    }
+    return px;
+  }
+  function plain(g, W, H, px) {
+    const r = g.createRadialGradient(W / 2, 0.35 * H, 0, W / 2, 0.35 * H, 0.75 * Math.max(W, H));
+    r.addColorStop(0, '#132235');
+    r.addColorStop(1, '#05090f');
+    g.fillStyle = r;
+    g.fillRect(0, 0, W, H);
+    g.fillStyle = 'rgba(0,229,255,0.06)';
+    const step = 22 * px;
+    for (let x = 0; x < W; x += step) g.fillRect(Math.round(x), 0, 1, H);
+    for (let y = 0; y < H; y += step) g.fillRect(0, Math.round(y), W, 1);
+  }
+  function drawX(cv, c, o) {
+    o = o || {};
+    const px = fit(cv), g = cv.getContext('2d'), W = cv.width, H = cv.height;
+    const scene = o.scene || 'rain';
+    if (SC) SC.draw(g, W, H, scene, { small: o.small, again: () => drawX(cv, c, o) });
+    else plain(g, W, H, px);
+    vign(g, W, H);
+    if (X) X.draw(cv, c, { zoom: (o.zoom || 1) * px * (SC ? SC.zoomK(scene) : 1), fire: o.fire || 0, keep: true });
+  }
+  function drawCur(cv, cur, zoom = 2) {
+    const px = fit(cv), g = cv.getContext('2d'), W = cv.width, H = cv.height;
+    plain(g, W, H, px);
+    const XC = root.XCursor;
+    if (!XC || !XC.render) return;
+    const r = XC.render(cur);
+    if (!r || !r.size) return;
+    const t = doc.createElement('canvas');
+    t.width = t.height = r.size;
+    t.getContext('2d').putImageData(new ImageData(r.data, r.size, r.size), 0, 0);
+    const s = r.size * zoom * px;
+    g.imageSmoothingEnabled = true;
+    g.drawImage(t, W / 2 - s / 2, 0.42 * H - s / 2, s, s);
+  }
+  // The shot animation: f rises over the first quarter of fire.ms and falls back.
+  function shoot(draw, c) {
+    c = X.clean(c);
+    if (!c.fire.on && !c.fire.col) return draw(0);
+    const t0 = performance.now();
+    const step = (now) => {
+      const e = (now - t0) / c.fire.ms;
+      if (e >= 1) return draw(0);
+      draw(e < 0.25 ? e / 0.25 : 1 - (e - 0.25) / 0.75);
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }
+  const cfgOf = (code) => (X && X.dec(code)) || X.clean({});
+  const active = () => {
+    const C = O.C;
+    return C && Array.isArray(C.list) && C.list.length ? C.list[C.active] || C.list[0] : null;
+  };
+  // A scene switcher: ‹ and › step and pause; ▶ / ❚❚ plays, every `every` ms while the box shows.
+  function Stage(box, draw, every = 8000, start = 0) {
+    const n = SC ? SC.LIST.length : 1;
+    const st = { i: start, playing: !O.RM };
+    const bar = el('div', 'stagebar');
+    const prev = el('button', 'btn sm', '‹'), play = el('button', 'btn sm'), next = el('button', 'btn sm', '›');
+    prev.setAttribute('aria-label', 'Previous scene');
+    next.setAttribute('aria-label', 'Next scene');
+    bar.append(prev, play, next);
+    box.appendChild(bar);
+    const key = () => (SC ? SC.keyAt(st.i) : 'rain');
+    const show = () => {
+      play.textContent = st.playing ? '❚❚' : '▶';
+      draw(key());
+    };
+    const go = (d) => {
+      st.i = (st.i + d + n) % n;
+      st.playing = false;
+      show();
+    };
+    prev.addEventListener('click', () => go(-1));
+    next.addEventListener('click', () => go(1));
+    play.addEventListener('click', () => {
+      st.playing = !st.playing;
+      show();
+    });
+    const tick = () => {
+      if (!box.isConnected) return;
+      const seen = box.offsetParent !== null && !doc.hidden;
+      if (st.playing && seen) {
+        st.i = (st.i + 1) % n;
+        draw(key());
+      }
+      setTimeout(tick, seen ? every : 1500);
+    };
+    setTimeout(tick, every);
+    show();
+    st.key = key;
+    st.redraw = () => draw(key());
+    return st;
+  }
+  Object.assign(O, { fit, plain, vignette: vign, drawX, drawCur, shoot, cfgOf, Stage, active });
+
+  const copy = (text, msg) => {
+    const done = () => toast(msg);
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).then(done, () => toast('Copy failed.'));
+    else toast('Copy failed.');
+  };
+  const esc = O.esc;
+
+  // Adds a crosshair to the saved list, or turns on an equal one already there.
+  function addToList(name, code, id = '', use = true) {
+    const C = O.C;
+    let i = C.list.findIndex((e) => e.code === code);
+    if (i < 0) {
+      C.list.push({ id, name, code });
+      i = C.list.length - 1;
+    }
+    if (use) C.active = i;
+    O.save();
+  }
+  O.addToList = addToList;
+
+  function pasteDialog() {
+    const open = (text) => {
+      const d = O.dialog('<h2>Paste a crosshair code</h2><p class="mut">Codes start with TMX1: and come from the website, the app or a friend.</p>' +
+        '<textarea id="px-code" rows="4" spellcheck="false"></textarea><p class="note warn" id="px-err" hidden></p>' +
+        '<div class="row"><button class="btn primary" id="px-add">Add it</button></div>');
+      const ta = $('#px-code', d);
+      const t = (text || '').trim();
+      if (t.startsWith('TMX1:') || t.startsWith('TMC1:')) ta.value = t;
+      $('#px-add', d).addEventListener('click', () => {
+        const c = X.dec(ta.value);
+        if (!c) {
+          const e = $('#px-err', d);
+          e.textContent = 'That code isn’t right.';
+          e.hidden = false;
+          return;
+        }
+        addToList('Pasted crosshair', X.enc(c));
+        d.close();
+        toast('Added and turned on.');
+        if (HOOK.xhair) HOOK.xhair();
+      });
+      ta.focus();
+    };
+    // A refused clipboard read still opens the dialog, empty.
+    let read = null;
+    try {
+      read = navigator.clipboard && navigator.clipboard.readText ? navigator.clipboard.readText() : null;
+    } catch (e) { read = null; }
+    if (read) read.then(open, () => open(''));
+    else open('');
+  }
+
+  // Crosshair pane.
+  const xs = { fire: 0, stage: null };
+  function xhairPane() {
+    const box = $('#pane-xhair');
+    const C = O.C;
+    if (!box || !C || !X) return;
+    if (!box.childElementCount) {
+      box.innerHTML = '<div class="grid2">' +
+        '<div class="card"><div class="ch"><h3>Crosshair</h3><span class="row"><b id="x-onl"></b><label class="sw big"><input type="checkbox" id="x-on" aria-label="Crosshair on"><i></i></label></span></div>' +
+        '<div class="stage"><canvas id="x-cv" width="640" height="360"></canvas></div><p class="mut" id="x-cap"></p></div>' +
+        '<div class="card"><h3>When you shoot</h3><div class="seg" id="x-fire"><button data-v="1">Still</button><button data-v="0">Animated</button></div> ' +
+        '<button class="btn sm" id="x-test">💥 Test shot</button>' +
+        '<h3 class="mt">Move it</h3><div class="nudge"><span></span><button class="btn sm" data-mv="0,-1" aria-label="Up">↑</button><span></span>' +
+        '<button class="btn sm" data-mv="-1,0" aria-label="Left">←</button><button class="btn sm" data-mv="c" aria-label="Center">•</button><button class="btn sm" data-mv="1,0" aria-label="Right">→</button>' +
+        '<span></span><button class="btn sm" data-mv="0,1" aria-label="Down">↓</button><span></span></div><p class="mut" id="x-off"></p>' +
+        '<label class="chk"><input type="checkbox" id="x-ads"> <span>Hide while aiming (holding right-click)</span></label>' +
+        '<label class="chk"><input type="checkbox" id="x-only"> <span>Only in games I set up (Games tab)</span></label>' +
+        '<div class="srow"><span>On / off key</span><button class="kbtn" data-key="toggle"></button></div>' +
+        '<div class="srow"><span>Next crosshair key</span><button class="kbtn" data-key="next"></button></div>' +
+        '<div class="row"><button class="btn sm" id="x-code">📋 Code</button><button class="btn sm" id="x-edit">✏️ Edit</button></div></div>' +
+        '<div class="card span2"><div class="ch"><h3>My crosshairs</h3><button class="btn sm" id="x-paste">📥 Paste code</button></div><div class="tiles" id="x-list"></div></div></div>';
+      const cv = $('#x-cv', box);
+      xs.stage = Stage($('.stage', box), (scene) => {
+        const a = active();
+        drawX(cv, cfgOf(a && a.code), { scene, zoom: 4, fire: xs.fire });
+      });
+      $('#x-on', box).addEventListener('change', (e) => { O.C.show = e.target.checked; O.save(); xhairPane(); });
+      $$('#x-fire button', box).forEach((b) => b.addEventListener('click', () => { O.C.noFire = b.dataset.v === '1'; O.save(); xhairPane(); }));
+      $('#x-test', box).addEventListener('click', () => {
+        if (O.C.noFire) return toast('Shots are set to Still.');
+        const a = active();
+        shoot((f) => { xs.fire = f; xs.stage.redraw(); }, cfgOf(a && a.code));
+      });
+      $$('[data-mv]', box).forEach((b) => b.addEventListener('click', () => {
+        const C2 = O.C;
+        if (b.dataset.mv === 'c') C2.offX = C2.offY = 0;
+        else {
+          const [dx, dy] = b.dataset.mv.split(',').map(Number);
+          C2.offX = (C2.offX || 0) + dx;
+          C2.offY = (C2.offY || 0) + dy;
+        }
+        O.save();
+        xhairPane();
+      }));
+      $('#x-ads', box).addEventListener('change', (e) => { O.C.hideADS = e.target.checked; O.save(); });
+      $('#x-only', box).addEventListener('change', (e) => { O.C.onlyGames = e.target.checked; O.save(); });
+      $('#x-code', box).addEventListener('click', () => { const a = active(); if (a) copy(a.code, 'Code copied.'); });
+      $('#x-edit', box).addEventListener('click', () => studioOpen(O.C.list.indexOf(active())));
+      $('#x-paste', box).addEventListener('click', pasteDialog);
+    }
+    const a = active();
+    $('#x-on', box).checked = !!C.show;
+    $('#x-onl', box).textContent = C.show ? 'On' : 'Off';
+    $$('#x-fire button', box).forEach((b) => b.classList.toggle('on', (b.dataset.v === '1') === !!C.noFire));
+    const ox = C.offX || 0, oy = C.offY || 0;
+    $('#x-off', box).textContent = ox || oy ? 'Moved ' + ox + ' right, ' + oy + ' down' : 'Centered';
+    $('#x-ads', box).checked = !!C.hideADS;
+    $('#x-only', box).checked = !!C.onlyGames;
+    const prof = O.S && O.S.profile && O.S.profile.program;
+    $('#x-cap', box).textContent = (a ? a.name : '') + (prof ? ' · ' + prof + ' profile' : '');
+    xs.stage.redraw();
+    const list = $('#x-list', box);
+    list.textContent = '';
+    C.list.forEach((e, i) => {
+      const t = el('div', 'tile' + (e === a ? ' on' : ''));
+      const cv = el('canvas');
+      cv.width = 240;
+      cv.height = 150;
+      const tools = el('div', 'tools');
+      const tool = (txt, tip, fn) => {
+        const b = el('button', 'btn sm', txt);
+        b.title = tip;
+        b.setAttribute('aria-label', tip);
+        b.addEventListener('click', (ev) => { ev.stopPropagation(); fn(); });
+        tools.appendChild(b);
+      };
+      tool('✎', 'Rename', () => {
+        const n = prompt('Name', e.name);
+        const v = n == null ? '' : n.trim().slice(0, 40);
+        if (!v) return;
+        e.name = v;
+        O.save();
+        xhairPane();
+      });
+      tool('🎨', 'Edit', () => studioOpen(i));
+      if (i > 0) tool('↑', 'Move up', () => {
+        const L = O.C.list, on = L[O.C.active];
+        [L[i - 1], L[i]] = [L[i], L[i - 1]];
+        O.C.active = Math.max(0, L.indexOf(on));
+        O.save();
+        xhairPane();
+      });
+      tool('✕', 'Remove', () => {
+        const C2 = O.C;
+        if (C2.list.length <= 1) return toast('Keep at least one.');
+        C2.list.splice(i, 1);
+        if (C2.active > i || C2.active >= C2.list.length) C2.active = Math.max(0, C2.active - 1);
+        O.save();
+        xhairPane();
+      });
+      const cap = el('div', 'cap');
+      if (e === a) cap.appendChild(el('span', 'badge on', 'ON'));
+      cap.appendChild(el('b', '', ' ' + e.name));
+      t.append(cv, tools, cap);
+      t.addEventListener('click', () => { O.C.active = i; O.save(); xhairPane(); });
+      list.appendChild(t);
+      drawX(cv, cfgOf(e.code), { scene: SC ? SC.keyAt(3 * i + 1) : '', small: true, zoom: 2.4 });
+    });
+  }
+  HOOK.xhair = xhairPane;
+
+  // Library pane.
+  const PER = 48;
+  const ls = { src: 'pre', q: '', style: '', color: '', sort: 'popular', page: 1, items: [], total: 0, pages: 1, busy: false };
+  // Ready-made order without a colour filter: neighbours differ in design and colour.
+  function mixKey(n, NC, ND) {
+    const d = Math.floor(n / NC), c = n % NC;
+    return (((c - (d % NC)) + NC) % NC) * 1000 + (37 * d) % ND;
+  }
+  function readyMade() {
+    const P = X.presets(), NC = X.COLORS.length, ND = P.length / NC;
+    const words = ls.q.toLowerCase().split(/\s+/).filter(Boolean);
+    let L = P.filter((p) => (!ls.style || p.style === ls.style) && (!ls.color || p.color === ls.color) &&
+      words.every((w) => p.name.toLowerCase().includes(w)));
+    if (!ls.color) {
+      const num = (p) => Number(p.id.slice(1)) - 1;
+      L = L.slice().sort((a, b) => mixKey(num(a), NC, ND) - mixKey(num(b), NC, ND));
+    }
+    return L;
+  }
+  async function libLoad(page) {
+    if (ls.busy) return;
+    ls.busy = true;
+    const grid = $('#l-grid'), more = $('#l-more'), count = $('#l-count');
+    try {
+      if (page === 1) ls.items = [];
+      if (ls.src === 'pre') {
+        const L = readyMade();
+        ls.total = L.length;
+        ls.pages = Math.max(1, Math.ceil(L.length / PER));
+        ls.items = ls.items.concat(L.slice((page - 1) * PER, page * PER).map((p) => ({ name: p.name, cfg: p.cfg, style: p.style, pid: p.id })));
+      } else {
+        if ((ls.src === 'liked' || ls.src === 'mine') && !O.C.username) {
+          grid.textContent = '';
+          grid.appendChild(el('div', 'empty', 'Link your account (bottom left) to see ' + (ls.src === 'liked' ? 'your likes' : 'what you shared')));
+          count.textContent = '';
+          more.hidden = true;
+          return;
+        }
+        const q = new URLSearchParams({ src: ls.src === 'site' ? 'community' : ls.src, q: ls.q, style: ls.style, color: ls.color,
+          sort: ls.sort, page: String(page), per: String(PER) });
+        const r = await api('/api/site/xhair?' + q.toString());
+        const items = Array.isArray(r.items) ? r.items : [];
+        ls.total = Number(r.total) || 0;
+        ls.pages = Number(r.pages) || 1;
+        ls.items = ls.items.concat(items.map((it) => ({ id: String(it.id), name: String(it.name || ''), by: String(it.by || ''),
+          likes: Number(it.likes) || 0, liked: !!it.liked, cfg: X.clean(it.cfg), style: String(it.style || 'custom') })));
+      }
+      ls.page = page;
+      libCards();
+    } catch (e) {
+      grid.textContent = '';
+      grid.appendChild(el('div', 'empty', e.message));
+    } finally {
+      ls.busy = false;
+    }
+  }
+  let seen = null;
+  function libCards() {
+    const grid = $('#l-grid');
+    grid.textContent = '';
+    if (seen) seen.disconnect();
+    seen = new IntersectionObserver((ents) => ents.forEach((en) => {
+      if (!en.isIntersecting || !en.target._draw) return;
+      en.target._draw();
+      en.target._draw = null;
+      seen.unobserve(en.target);
+    }), { rootMargin: '300px' });
+    $('#l-count').textContent = ls.items.length ? ls.total + ' crosshairs · click one to use it' : '';
+    if (!ls.items.length) grid.appendChild(el('div', 'empty', 'Nothing here yet.'));
+    ls.items.forEach((it, i) => {
+      const t = el('div', 'tile');
+      const cv = el('canvas');
+      cv.width = 280;
+      cv.height = 176;
+      const tools = el('div', 'tools');
+      const plus = el('button', 'btn sm', '＋');
+      plus.title = 'Add to my crosshairs';
+      plus.addEventListener('click', (e) => {
+        e.stopPropagation();
+        addToList(it.name, X.enc(it.cfg), it.id || it.pid || '', false);
+        toast('Added to your crosshairs.');
+        if (it.id) api('/api/site/xhair/' + encodeURIComponent(it.id) + '/use', {}).catch(() => {});
+      });
+      tools.appendChild(plus);
+      if (it.id) {
+        const h = el('button', 'btn sm', it.liked ? '♥' : '♡');
+        h.title = 'Like';
+        h.addEventListener('click', async (e) => {
+          e.stopPropagation();
+          try {
+            const r = await api('/api/site/xhair/' + encodeURIComponent(it.id) + '/like', {});
+            it.liked = !!r.liked;
+            h.textContent = it.liked ? '♥' : '♡';
+          } catch (err) {
+            toast(err.message);
+          }
+        });
+        tools.appendChild(h);
+      }
+      const cap = el('div', 'cap');
+      cap.appendChild(el('b', '', it.name));
+      cap.appendChild(el('span', 'mut', it.id ? '@' + it.by + ' · ♥ ' + it.likes : 'TALMERIC'));
+      t.append(cv, tools, cap);
+      t.addEventListener('click', () => {
+        addToList(it.name, X.enc(it.cfg), it.id || it.pid || '', true);
+        toast('Using “' + it.name + '”.');
+        if (it.id) api('/api/site/xhair/' + encodeURIComponent(it.id) + '/use', {}).catch(() => {});
+      });
+      const scene = SC ? SC.sceneFor(it.style, i) : '';
+      cv._draw = () => drawX(cv, it.cfg, { scene, small: true, zoom: it.style === 'wide' ? 1.5 : 2.6 });
+      grid.appendChild(t);
+      seen.observe(cv);
+    });
+    $('#l-more').hidden = ls.page >= ls.pages;
+  }
+  function libPane() {
+    const box = $('#pane-lib');
+    if (!box || !X || box.childElementCount) return;
+    box.innerHTML = '<div class="card"><div class="row"><div class="seg" id="l-src"><button data-v="pre">Ready-made</button><button data-v="site">Member made</button>' +
+      '<button data-v="liked">♥ Liked</button><button data-v="mine">My shared</button></div>' +
+      '<input type="search" id="l-q" placeholder="Search" aria-label="Search"><div class="seg" id="l-sort"><button data-v="popular">Popular</button>' +
+      '<button data-v="new">Newest</button><button data-v="liked">Most liked</button></div></div>' +
+      '<div class="row chips" id="l-style"></div><div class="row chips" id="l-color"></div></div>' +
+      '<p class="mut" id="l-count"></p><div class="tiles lib" id="l-grid"></div><div class="row"><button class="btn" id="l-more" hidden>Show more</button></div>';
+    const chip = (txt, v, sw) => {
+      const b = el('button', 'chip', txt);
+      b.dataset.v = v;
+      if (sw) b.style.setProperty('--c', sw);
+      return b;
+    };
+    $('#l-style', box).appendChild(chip('All', ''));
+    for (const [k, v] of Object.entries(X.STYLES)) if (k !== 'custom' && k !== 'picture') $('#l-style', box).appendChild(chip(v, k));
+    $('#l-color', box).appendChild(chip('Any', ''));
+    for (const [n, hex] of X.COLORS) {
+      const b = chip('', n, hex);
+      b.classList.add('dotc');
+      b.title = n;
+      b.setAttribute('aria-label', n);
+      $('#l-color', box).appendChild(b);
+    }
+    const mark = () => {
+      $$('#l-src button', box).forEach((b) => b.classList.toggle('on', b.dataset.v === ls.src));
+      $$('#l-sort button', box).forEach((b) => b.classList.toggle('on', b.dataset.v === ls.sort));
+      $$('#l-style .chip', box).forEach((b) => b.classList.toggle('on', b.dataset.v === ls.style));
+      $$('#l-color .chip', box).forEach((b) => b.classList.toggle('on', b.dataset.v === ls.color));
+    };
+    const pick = (sel, key, reload = () => true) => $$(sel, box).forEach((b) => b.addEventListener('click', () => {
+      ls[key] = b.dataset.v;
+      mark();
+      if (reload()) libLoad(1);
+    }));
+    pick('#l-src button', 'src');
+    pick('#l-sort button', 'sort', () => ls.src !== 'pre');
+    pick('#l-style .chip', 'style');
+    pick('#l-color .chip', 'color');
+    let qT = 0;
+    $('#l-q', box).addEventListener('input', (e) => {
+      clearTimeout(qT);
+      qT = setTimeout(() => { ls.q = e.target.value; libLoad(1); }, 250);
+    });
+    $('#l-more', box).addEventListener('click', () => libLoad(ls.page + 1));
+    mark();
+  }
+  HOOK.lib = libPane;
+  HOOK['lib:open'] = () => { libPane(); libLoad(1); };
+
+  // Studio pane.
+  const SECS = [
+    ['🎨 Color & size', '', [['color', 'color', 'Color'], ['range', 'a', 'Opacity', 0.05, 1, 0.05], ['range', 'sc', 'Size', 0.25, 4, 0.05],
+      ['range', 'rot', 'Rotate', -180, 180, 1]]],
+    ['➕ Lines', 'arms', [['range', 'arms.n', 'How many', 2, 8, 1], ['range', 'arms.len', 'Length', 1, 40, 0.5],
+      ['range', 'arms.th', 'Thickness', 0.5, 10, 0.5], ['range', 'arms.gap', 'Center gap', 0, 40, 0.5],
+      ['seg', 'arms.tip', 'Ends', [['flat', 'Flat'], ['point', 'Pointed']]], ['chk', 'arms.t', 'T-shape (no top line)']]],
+    ['• Center dot', 'dot', [['range', 'dot.s', 'Size', 1, 16, 0.5], ['seg', 'dot.shape', 'Shape', [['sq', 'Square'], ['ci', 'Round'], ['dia', 'Diamond']]]]],
+    ['◻ Outline', 'ol', [['range', 'ol.w', 'Width', 0.5, 4, 0.5], ['color', 'ol.color', 'Color'], ['range', 'ol.a', 'Opacity', 0, 1, 0.05]]],
+    ['◯ Circle', 'ring', [['range', 'ring.r', 'Size', 2, 60, 0.5], ['range', 'ring.th', 'Thickness', 0.5, 8, 0.5], ['range', 'ring.dash', 'Dashes', 0, 12, 1]]],
+    ['⌃ Chevron', 'chev', [['range', 'chev.s', 'Size', 2, 20, 0.5], ['range', 'chev.th', 'Thickness', 0.5, 6, 0.5], ['range', 'chev.y', 'Distance down', 0, 40, 0.5]]],
+    ['⌜⌟ Brackets', 'brk', [['range', 'brk.s', 'Size', 4, 50, 0.5], ['range', 'brk.len', 'Length', 2, 30, 0.5], ['range', 'brk.th', 'Thickness', 0.5, 6, 0.5]]],
+    ['✨ Glow', 'glow', [['range', 'glow.r', 'Size', 1, 12, 0.5], ['range', 'glow.a', 'Strength', 0, 1, 0.05]]],
+    ['🖼️ Your picture', 'img', [['pic'], ['range', 'img.s', 'Size', 4, 256, 1], ['range', 'img.a', 'Opacity', 0.05, 1, 0.05]]],
+    ['💥 When you shoot', '', [['fire'], ['range', 'fire.gap', 'Spread', 0, 20, 0.5], ['range', 'fire.ms', 'How long (ms)', 40, 600, 10], ['flash']]],
+  ];
+  const sd = { c: null, idx: -1, name: '', hist: [], lastCtl: 0, prev: null, live: true, pic: null, fire: 0, stage: null, liveT: 0, opened: false };
+  const getK = (c, k) => k.split('.').reduce((o, p) => o[p], c);
+  const setK = (c, k, v) => {
+    const p = k.split('.');
+    const o = p.length > 1 ? c[p[0]] : c;
+    o[p[p.length - 1]] = v;
+  };
+  const shown = (v) => (typeof v === 'string' ? v.toUpperCase() : String(Math.round(v * 100) / 100));
+
+  // Remembers the state before a change; section controls only 700 ms after the last one.
+  function remember(control) {
+    const now = Date.now();
+    if (control && now - sd.lastCtl <= 700) {
+      sd.lastCtl = now;
+      return;
+    }
+    if (control) sd.lastCtl = now;
+    sd.hist.push(JSON.stringify(sd.c));
+    if (sd.hist.length > 60) sd.hist.shift();
+  }
+  function changed() {
+    sd.c = X.clean(sd.c);
+    studioSync();
+    clearTimeout(sd.liveT);
+    sd.liveT = setTimeout(liveWrite, 120);
+  }
+  function liveWrite() {
+    const C = O.C;
+    if (!sd.live || O.tab !== 'studio' || !C || !sd.c) return;
+    const code = X.enc(sd.c);
+    let i = C.list.findIndex((e) => e.id === '__studio');
+    if (i < 0) {
+      sd.prev = C.active;
+      C.list.push({ id: '__studio', name: 'Studio (editing)', code });
+      i = C.list.length - 1;
+    } else C.list[i].code = code;
+    C.active = i;
+    O.save();
+  }
+  function liveEnd() {
+    clearTimeout(sd.liveT);
+    const C = O.C;
+    if (!C || !Array.isArray(C.list)) return;
+    const i = C.list.findIndex((e) => e.id === '__studio');
+    if (i < 0) return;
+    C.list.splice(i, 1);
+    C.active = sd.prev == null ? 0 : Math.max(0, Math.min(sd.prev, C.list.length - 1));
+    sd.prev = null;
+    O.save(true);
+  }
+  HOOK['studio:end'] = liveEnd;
+
+  function studioOpen(i) {
+    const e = O.C.list[i];
+    if (e && e.id !== '__studio') {
+      sd.c = cfgOf(e.code);
+      sd.idx = i;
+      sd.name = e.name;
+    }
+    sd.hist = [];
+    sd.pic = null;
+    sd.opened = true;
+    O.goTab('studio');
+  }
+  function studioFirst() {
+    if (sd.opened) return;
+    sd.opened = true;
+    const a = active();
+    sd.c = cfgOf(a && a.code);
+    sd.idx = -1;
+    sd.name = a ? (a.name + ' remix').slice(0, 40) : '';
+  }
+
+  // Picture upload: fitted into 128 x 128 (never enlarged), optionally with the
+  // plain background (the top-left pixel's colour) made transparent.
+  function picURL(im, noBg) {
+    const k = Math.min(1, 128 / Math.max(im.naturalWidth, im.naturalHeight));
+    const w = Math.max(1, Math.round(im.naturalWidth * k)), h = Math.max(1, Math.round(im.naturalHeight * k));
+    const cv = doc.createElement('canvas');
+    cv.width = w;
+    cv.height = h;
+    const g = cv.getContext('2d');
+    g.imageSmoothingQuality = 'high';
+    g.drawImage(im, 0, 0, w, h);
+    if (noBg) {
+      const d = g.getImageData(0, 0, w, h), p = d.data;
+      const [r0, g0, b0] = [p[0], p[1], p[2]];
+      for (let i = 0; i < p.length; i += 4) {
+        const dd = Math.abs(p[i] - r0) + Math.abs(p[i + 1] - g0) + Math.abs(p[i + 2] - b0);
+        if (dd < 30) p[i + 3] = 0;
+        else if (dd <= 60) p[i + 3] = Math.min(p[i + 3], Math.round((dd - 30) / 30 * 255));
+      }
+      g.putImageData(d, 0, 0);
+    }
+    return { src: cv.toDataURL('image/png'), w, h };
+  }
+  function setPic() {
+    if (!sd.pic) return;
+    const r = picURL(sd.pic, $('#s-nobg') && $('#s-nobg').checked);
+    if (r.src.length > 140000) return toast('That picture is too detailed. Try a simpler one.');
+    remember(false);
+    const had = sd.c.img.on;
+    sd.c.img = { on: true, src: r.src, s: had ? sd.c.img.s : Math.min(64, Math.max(r.w, r.h) / 2), a: had ? sd.c.img.a : 1 };
+    changed();
+  }
+
+  function studioPane() {
+    const box = $('#pane-studio');
+    const C = O.C;
+    if (!box || !C || !X) return;
+    studioFirst();
+    if (!box.childElementCount) studioBuild(box);
+    studioSync();
+  }
+  function studioBuild(box) {
+    box.innerHTML = '<div class="studio"><div class="card sstage"><div class="stage"><canvas id="s-cv" width="640" height="400"></canvas></div>' +
+      '<div class="slrow"><label for="s-zoom">Zoom</label><input type="range" id="s-zoom" min="1" max="8" step="0.5" value="4"><output id="s-zoom-v">4</output></div>' +
+      '<label class="fld">Name<input type="text" id="s-name" maxlength="40"></label>' +
+      '<label class="chk"><input type="checkbox" id="s-live"> <span>Show on screen while editing</span></label>' +
+      '<div class="row"><button class="btn sm" id="s-test">💥 Test</button><button class="btn sm" id="s-undo">↶ Undo</button>' +
+      '<button class="btn sm" id="s-rand">🎲 Random</button><button class="btn sm" id="s-new">↺ Start over</button></div>' +
+      '<div class="row"><button class="btn primary" id="s-save">💾 Save to my crosshairs</button><button class="btn" id="s-share">⬆ Share</button>' +
+      '<button class="btn" id="s-code">📋 Code</button></div></div><div class="sctl" id="s-ctl"></div></div>';
+    const cv = $('#s-cv', box);
+    sd.stage = Stage($('.stage', box), (scene) => drawX(cv, sd.c, { scene, zoom: Number($('#s-zoom').value), fire: sd.fire }));
+    const test = () => shoot((f) => { sd.fire = f; sd.stage.redraw(); }, sd.c);
+    $('#s-test', box).addEventListener('click', test);
+    cv.addEventListener('mousedown', test);
+    $('#s-zoom', box).addEventListener('input', (e) => { $('#s-zoom-v').textContent = e.target.value; sd.stage.redraw(); });
+    $('#s-name', box).addEventListener('input', (e) => (sd.name = e.target.value));
+    $('#s-live', box).addEventListener('change', (e) => {
+      sd.live = e.target.checked;
+      if (sd.live) liveWrite();
+      else liveEnd();
+    });
+    $('#s-undo', box).addEventListener('click', () => {
+      if (!sd.hist.length) return;
+      sd.c = JSON.parse(sd.hist.pop());
+      changed();
+    });
+    $('#s-rand', box).addEventListener('click', () => {
+      const P = X.presets(), p = P[Math.floor(Math.random() * P.length)];
+      remember(false);
+      sd.c = JSON.parse(JSON.stringify(p.cfg));
+      sd.idx = -1;
+      sd.name = (p.name.split(' · ')[0] + ' remix').slice(0, 40);
+      changed();
+    });
+    $('#s-new', box).addEventListener('click', () => {
+      remember(false);
+      sd.c = X.clean({});
+      sd.idx = -1;
+      sd.name = '';
+      changed();
+    });
+    $('#s-save', box).addEventListener('click', () => {
+      const name = sd.name.trim().slice(0, 40) || 'My crosshair';
+      const code = X.enc(sd.c);
+      liveEnd();
+      const C = O.C, e = C.list[sd.idx];
+      if (sd.idx >= 0 && e && confirm('Replace “' + e.name + '”? (Cancel saves it as a new one)')) {
+        e.name = name;
+        e.code = code;
+        C.active = sd.idx;
+        O.save(true);
+      } else {
+        addToList(name, code);
+        sd.idx = O.C.active;
+      }
+      toast('Saved and turned on.');
+      if (sd.live) liveWrite();
+    });
+    $('#s-share', box).addEventListener('click', async () => {
+      if (!O.C.username) return toast('Link your account first (bottom left).');
+      const name = sd.name.trim();
+      if (name.length < 2) return toast('Give it a name first.');
+      try {
+        await api('/api/site/xhair', { name, cfg: sd.c });
+        toast('Shared to the library!');
+      } catch (err) {
+        toast(err.message);
+      }
+    });
+    $('#s-code', box).addEventListener('click', () => copy(X.enc(sd.c), 'Code copied.'));
+
+    const ctl = $('#s-ctl', box);
+    SECS.forEach(([title, on, rows], si) => {
+      const sec = el('details', 'card ssec');
+      if (si < 2) sec.open = true;
+      const sum = el('summary', 'ch');
+      sum.appendChild(el('h3', '', title));
+      if (on) {
+        const sw = el('label', 'sw');
+        const inp = el('input');
+        inp.type = 'checkbox';
+        inp.dataset.k = on + '.on';
+        inp.setAttribute('aria-label', title);
+        sw.append(inp, el('i'));
+        sw.addEventListener('click', (e) => e.stopPropagation());
+        inp.addEventListener('change', () => {
+          remember(true);
+          setK(sd.c, on + '.on', inp.checked);
+          if (inp.checked) sec.open = true;
+          changed();
+        });
+        sum.appendChild(sw);
+      }
+      sec.appendChild(sum);
+      for (const [kind, k, label, lo, hi, step] of rows) {
+        if (kind === 'range') {
+          const r = el('div', 'slrow');
+          const id = 's-' + k.replace('.', '-');
+          r.innerHTML = '<label for="' + id + '">' + esc(label) + '</label><input type="range" id="' + id + '" min="' + lo + '" max="' + hi +
+            '" step="' + step + '"><output></output>';
+          const inp = $('input', r);
+          inp.dataset.k = k;
+          inp.addEventListener('input', () => { remember(true); setK(sd.c, k, Number(inp.value)); changed(); });
+          sec.appendChild(r);
+        } else if (kind === 'color') {
+          const r = el('div', 'slrow');
+          r.appendChild(el('label', '', label));
+          const sw = el('div', 'swatches');
+          if (k === 'color') for (const [n, hex] of X.COLORS) {
+            const b = el('button', 'swatch');
+            b.style.background = hex;
+            b.title = n;
+            b.setAttribute('aria-label', n);
+            b.addEventListener('click', () => { remember(false); sd.c.color = hex; changed(); });
+            sw.appendChild(b);
+          }
+          const pick = el('input');
+          pick.type = 'color';
+          pick.dataset.k = k;
+          pick.addEventListener('input', () => { remember(true); setK(sd.c, k, pick.value); changed(); });
+          sw.appendChild(pick);
+          r.append(sw, el('output'));
+          sec.appendChild(r);
+        } else if (kind === 'seg') {
+          const r = el('div', 'slrow');
+          r.appendChild(el('label', '', label));
+          const sg = el('div', 'seg');
+          sg.dataset.k = k;
+          for (const [v, t] of lo) {
+            const b = el('button', '', t);
+            b.dataset.v = v;
+            b.addEventListener('click', () => { remember(true); setK(sd.c, k, v); changed(); });
+            sg.appendChild(b);
+          }
+          r.appendChild(sg);
+          sec.appendChild(r);
+        } else if (kind === 'chk') {
+          const l = el('label', 'chk');
+          const inp = el('input');
+          inp.type = 'checkbox';
+          inp.dataset.k = k;
+          inp.addEventListener('change', () => { remember(true); setK(sd.c, k, inp.checked); changed(); });
+          l.append(inp, el('span', '', label));
+          sec.appendChild(l);
+        } else if (kind === 'fire') {
+          const sg = el('div', 'seg');
+          sg.id = 's-fire';
+          for (const [v, t] of [[false, 'Still'], [true, 'Animated']]) {
+            const b = el('button', '', t);
+            b.dataset.v = String(v);
+            b.addEventListener('click', () => { remember(false); sd.c.fire.on = v; changed(); });
+            sg.appendChild(b);
+          }
+          sec.appendChild(sg);
+        } else if (kind === 'flash') {
+          const l = el('label', 'chk');
+          const inp = el('input');
+          inp.type = 'checkbox';
+          inp.id = 's-flash';
+          inp.addEventListener('change', () => { remember(false); sd.c.fire.col = inp.checked ? '#ff2e4d' : ''; changed(); });
+          l.append(inp, el('span', '', 'Flash a color when you shoot'));
+          const sw = el('div', 'swatches');
+          for (const [n, hex] of X.COLORS) {
+            const b = el('button', 'swatch');
+            b.style.background = hex;
+            b.title = n;
+            b.setAttribute('aria-label', n);
+            b.addEventListener('click', () => { remember(false); sd.c.fire.col = hex; changed(); });
+            sw.appendChild(b);
+          }
+          sec.append(l, sw);
+        } else if (kind === 'pic') {
+          const r = el('div', 'row picrow');
+          r.innerHTML = '<canvas id="s-pic" width="64" height="64"></canvas><input type="file" id="s-picf" accept="image/*" hidden>' +
+            '<button class="btn sm" id="s-up">Upload</button><button class="btn sm" id="s-rm">Remove</button>' +
+            '<label class="chk"><input type="checkbox" id="s-nobg"> <span>Remove a plain background</span></label>';
+          sec.appendChild(r);
+          $('#s-up', r).addEventListener('click', () => $('#s-picf', r).click());
+          $('#s-picf', r).addEventListener('change', (e) => {
+            const f = e.target.files && e.target.files[0];
+            if (!f) return;
+            const im = new Image();
+            const url = URL.createObjectURL(f);
+            im.onload = () => { URL.revokeObjectURL(url); sd.pic = im; setPic(); };
+            im.onerror = () => { URL.revokeObjectURL(url); toast('That picture didn’t open.'); };
+            im.src = url;
+            e.target.value = '';
+          });
+          $('#s-nobg', r).addEventListener('change', setPic);
+          $('#s-rm', r).addEventListener('click', () => {
+            remember(false);
+            sd.c.img = { on: false, src: '', s: 32, a: 1 };
+            sd.pic = null;
+            changed();
+          });
+        }
+      }
+      ctl.appendChild(sec);
+    });
+  }
+  function studioSync() {
+    const box = $('#pane-studio');
+    if (!box || !box.childElementCount || !sd.c) return;
+    const c = sd.c;
+    $$('input[data-k]', box).forEach((inp) => {
+      const v = getK(c, inp.dataset.k);
+      if (inp.type === 'checkbox') inp.checked = !!v;
+      else inp.value = v;
+      const out = inp.parentNode.querySelector('output') || (inp.parentNode.parentNode && inp.parentNode.parentNode.querySelector('output'));
+      if (out && inp.type !== 'checkbox') out.textContent = shown(v);
+    });
+    $$('.seg[data-k] button', box).forEach((b) => b.classList.toggle('on', b.dataset.v === getK(c, b.parentNode.dataset.k)));
+    $$('#s-fire button', box).forEach((b) => b.classList.toggle('on', b.dataset.v === String(c.fire.on)));
+    $('#s-flash', box).checked = !!c.fire.col;
+    $('#s-undo', box).disabled = !sd.hist.length;
+    $('#s-live', box).checked = sd.live;
+    if (doc.activeElement !== $('#s-name', box)) $('#s-name', box).value = sd.name;
+    const pc = $('#s-pic', box), g = pc.getContext('2d');
+    g.clearRect(0, 0, 64, 64);
+    if (c.img.on) {
+      const im = new Image();
+      im.onload = () => {
+        const k = 56 / Math.max(im.width, im.height);
+        g.clearRect(0, 0, 64, 64);
+        g.drawImage(im, 32 - im.width * k / 2, 32 - im.height * k / 2, im.width * k, im.height * k);
+      };
+      im.src = c.img.src;
+    }
+    sd.stage.redraw();
+  }
+  HOOK.studio = studioPane;
+  HOOK['studio:open'] = () => { studioPane(); clearTimeout(sd.liveT); sd.liveT = setTimeout(liveWrite, 120); };
+  O.studioOpen = studioOpen;
+
   // ---- support ----
 
   let kind = 'bug';

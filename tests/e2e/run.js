@@ -329,6 +329,161 @@ function jpegSize(b) {
       await page.evaluate(() => { window.Ombrel.C.username = ''; window.Ombrel.goTab('set'); });
     });
 
+    await check('chromium draws the shared crosshair table as the program renders it', async () => {
+      const cases = JSON.parse(fs.readFileSync(path.join(ROOT, 'tests/fixtures/xhair/cases.json'), 'utf8'));
+      const dump = path.join(BUILD, 'host', 'xhair_dump');
+      const prog = require('child_process').execFileSync(dump, [path.join(ROOT, 'tests/fixtures/xhair/cases.json')], { maxBuffer: 1 << 30 })
+        .toString().trim().split('\n').map((l) => JSON.parse(l));
+      const bad = [];
+      for (let i = 0; i < cases.length; i++) {
+        const c = cases[i], p = prog[i];
+        const got = await page.evaluate(async ({ doc, fire, zoom, side }) => {
+          const cv = document.createElement('canvas');
+          cv.width = cv.height = side;
+          window.XHair.draw(cv, doc, { zoom, fire });
+          await new Promise((r) => setTimeout(r, 50));
+          window.XHair.draw(cv, doc, { zoom, fire });
+          return Array.from(cv.getContext('2d').getImageData(0, 0, side, side).data);
+        }, { doc: c.doc, fire: c.fire, zoom: c.zoom, side: p.side });
+        const px = Buffer.from(p.px, 'base64');
+        const pic = !!(c.doc && c.doc.img);
+        let worst = 0;
+        for (let j = 0; j < p.side * p.side; j++) {
+          const A = got[j * 4 + 3];
+          const d = [Math.abs(A - px[j * 4 + 3])];
+          if (A >= 64) for (const ch of [0, 1, 2]) d.push(Math.abs(Math.round(got[j * 4 + 2 - ch] * A / 255) - px[j * 4 + ch]));
+          worst = Math.max(worst, ...d);
+        }
+        if (worst > (pic ? 40 : 2)) bad.push(c.name + ' ' + worst);
+      }
+      assert(bad.length === 0, bad.join(', '));
+      const defaults = await page.evaluate(() => window.Ombrel.C.list.slice(0, 3).map((e) => !!window.XHair.dec(e.code)));
+      assert(defaults.join() === 'true,true,true', 'the default codes decode: ' + defaults);
+    });
+
+    await check('crosshair: a bad code keeps the dialog, a cursor code is refused, a good one is added and turned on', async () => {
+      await page.click('.tb[data-tab="xhair"]');
+      await page.waitForSelector('#x-list .tile');
+      const n0 = await page.evaluate(() => window.Ombrel.C.list.length);
+      await page.click('#x-paste');
+      for (const bad of ['TMX1:nonsense!', 'TMC1:' + Buffer.from('{"v":1}').toString('base64')]) {
+        await page.fill('#px-code', bad);
+        await page.click('#px-add');
+        const st = await page.evaluate(() => ({ open: document.querySelector('#dlg').open, err: document.querySelector('#px-err').textContent }));
+        assert(st.open && st.err === 'That code isn’t right.', bad + ': ' + JSON.stringify(st));
+      }
+      const X = require('../../web/xhair.js');
+      await page.fill('#px-code', X.enc({ color: '#FF2E4D', ring: { on: true } }));
+      await page.click('#px-add');
+      const st = await page.evaluate(() => ({ open: document.querySelector('#dlg').open, C: window.Ombrel.C }));
+      assert(!st.open && st.C.list.length === n0 + 1 && st.C.active === n0 && st.C.list[n0].name === 'Pasted crosshair', JSON.stringify(st.C.list));
+      assert((await toastText()) === 'Added and turned on.', 'toast');
+      await page.click('[data-mv="1,0"]');
+      await page.click('[data-mv="0,1"]');
+      assert((await page.textContent('#x-off')) === 'Moved 1 right, 1 down', 'nudge line');
+      await page.waitForTimeout(1200);
+      await page.screenshot({ path: path.join(SHOTS, 'xhair.png'), fullPage: true });
+      await page.click('[data-mv="c"]');
+      assert((await page.textContent('#x-off')) === 'Centered', 'centred');
+    });
+
+    await check('library: a click adds and turns on, a saved one is not added twice; member names show as text', async () => {
+      await page.click('.tb[data-tab="lib"]');
+      await page.waitForSelector('#l-grid .tile');
+      const cnt = await page.evaluate(() => ({ n: document.querySelectorAll('#l-grid .tile').length, line: document.querySelector('#l-count').textContent }));
+      assert(cnt.n === 48 && cnt.line === '1744 crosshairs · click one to use it', JSON.stringify(cnt));
+      const n0 = await page.evaluate(() => window.Ombrel.C.list.length);
+      await page.click('#l-grid .tile:nth-child(2)');
+      await page.click('#l-grid .tile:nth-child(2)');
+      const st = await page.evaluate(() => ({ n: window.Ombrel.C.list.length, a: window.Ombrel.C.active, name: document.querySelector('#l-grid .tile:nth-child(2) b').textContent }));
+      assert(st.n === n0 + 1 && st.a === n0, JSON.stringify(st));
+      assert((await toastText()) === 'Using “' + st.name + '”.', 'toast');
+      await page.waitForTimeout(1500);
+      await page.screenshot({ path: path.join(SHOTS, 'lib.png') });
+      await page.route('**/api/site/xhair?**', (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({
+        items: [{ id: 'm1', name: '<img id=pwn3 src=x>', by: '<b id=pwn4>x</b>', likes: 3, liked: false, style: 'custom', cfg: { color: '#ff4fd8' } },
+          { id: 'm2', name: 'Plain one', by: 'ace', likes: 0, liked: true, cfg: {} }], total: 2, page: 1, pages: 1 }) }));
+      await page.click('#l-src [data-v="site"]');
+      await page.waitForFunction(() => document.querySelectorAll('#l-grid .tile').length === 2);
+      const m = await page.evaluate(() => ({ pwn: document.querySelectorAll('#pwn3, #pwn4').length,
+        cap: document.querySelector('#l-grid .tile .cap').textContent }));
+      assert(m.pwn === 0 && m.cap === '<img id=pwn3 src=x>@<b id=pwn4>x</b> · ♥ 3', JSON.stringify(m));
+      await page.unroute('**/api/site/xhair?**');
+      await page.click('#l-src [data-v="liked"]');
+      await page.waitForFunction(() => document.querySelector('#l-grid .empty'));
+      assert((await page.textContent('#l-grid .empty')) === 'Link your account (bottom left) to see your likes', 'liked needs an account');
+      await page.click('#l-src [data-v="pre"]');
+    });
+
+    await check('studio: a 1000 x 500 picture becomes 128 x 64 at size 64; leaving leaves no live entry and restores the active one', async () => {
+      const before = await page.evaluate(() => ({ a: window.Ombrel.C.active, n: window.Ombrel.C.list.length }));
+      await page.click('.tb[data-tab="studio"]');
+      await page.waitForFunction(() => window.Ombrel.C.list.some((e) => e.id === '__studio'));
+      const png = await page.evaluate(() => {
+        const c = document.createElement('canvas');
+        c.width = 1000;
+        c.height = 500;
+        const g = c.getContext('2d');
+        g.fillStyle = '#fff';
+        g.fillRect(0, 0, 1000, 500);
+        g.fillStyle = '#ff2e4d';
+        g.beginPath();
+        g.arc(500, 250, 200, 0, 7);
+        g.fill();
+        return c.toDataURL('image/png').slice(22);
+      });
+      await page.setInputFiles('#s-picf', { name: 'big.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+      await page.waitForFunction(() => document.querySelector('#s-img-s') && document.querySelector('#s-img-s').value === '64');
+      await page.waitForFunction(() => { const O = window.Ombrel, e = O.C.list.find((x) => x.id === '__studio'); return e && O.X.dec(e.code).img.on; });
+      const img = await page.evaluate(() => new Promise((res) => {
+        const C = window.Ombrel;
+        const im = new Image();
+        const src = document.querySelector('#s-pic') && C.X.dec(C.C.list.find((e) => e.id === '__studio').code).img.src;
+        im.onload = () => res([im.width, im.height]);
+        im.onerror = () => res(null);
+        im.src = src;
+      }));
+      assert(img && img[0] === 128 && img[1] === 64, JSON.stringify(img));
+      await page.evaluate(() => (document.querySelector('#s-nobg').closest('details').open = true));
+      await page.evaluate(() => (document.querySelector('#main').scrollTop = 0));
+      await page.click('#s-nobg');
+      await page.waitForTimeout(1200);
+      await page.screenshot({ path: path.join(SHOTS, 'studio.png'), fullPage: true });
+      await page.click('.tb[data-tab="xhair"]');
+      const after = await page.evaluate(() => ({ a: window.Ombrel.C.active, n: window.Ombrel.C.list.length,
+        live: window.Ombrel.C.list.some((e) => e.id === '__studio') }));
+      assert(!after.live && after.a === before.a && after.n === before.n, JSON.stringify([before, after]));
+      assert(errors.length === 0, errors.join('\n'));
+      await page.evaluate(() => window.Ombrel.goTab('set'));
+    });
+
+    await check('aim trainer: seeded bests show, Space starts and Esc stops a drill, a damaged "aimbest" breaks nothing', async () => {
+      await page.evaluate(() => localStorage.setItem('aimbest', JSON.stringify({ grid: 2560, react: 250 })));
+      await page.click('.tb[data-tab="aim"]');
+      await page.waitForSelector('#aim-modes .aim-mode');
+      const bestsShown = await page.$$eval('#aim-modes .best', (b) => b.map((x) => x.textContent));
+      assert(bestsShown[0] === 'Best 2,560' && bestsShown[4] === 'Best 250 ms' && bestsShown[1] === 'No score yet', JSON.stringify(bestsShown));
+      await page.focus('#aim-cv');
+      await page.keyboard.press('Space');
+      assert(await page.evaluate(() => document.querySelector('#aim-over').hidden), 'Space starts');
+      const box = await page.$eval('#aim-cv', (c) => { const r = c.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+      await page.mouse.move(box.x + box.w / 2, box.y + box.h / 2);
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.waitForTimeout(700);
+      await page.screenshot({ path: path.join(SHOTS, 'aim.png') });
+      await page.keyboard.press('Escape');
+      assert((await page.textContent('#aim-over h2')) === 'Ready?', 'Esc stops');
+      for (const bad of ['not json', '[1]', '{"grid":"a lot"}']) {
+        await page.evaluate((b) => localStorage.setItem('aimbest', b), bad);
+        await page.click('#aim-modes .aim-mode:nth-child(2)');
+        const t = await page.$$eval('#aim-modes .best', (b) => b.map((x) => x.textContent));
+        assert(t.every((x) => x === 'No score yet'), bad + ': ' + JSON.stringify(t));
+      }
+      assert(errors.length === 0, errors.join('\n'));
+      await page.evaluate(() => { localStorage.removeItem('aimbest'); window.Ombrel.goTab('set'); });
+    });
+
     await check('theme: Terminal preset, back to defaults, pictures over 15 MB refused, 4000 x 3000 kept at 1600 x 1200, less motion', async () => {
       await page.click('#theme-b .presets .chip:nth-child(8)');
       let st = await page.evaluate(() => ({ f: getComputedStyle(document.documentElement).getPropertyValue('--f').trim(),
