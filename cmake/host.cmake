@@ -39,6 +39,11 @@ foreach(dir ${TEST_DIRS})
   add_executable(test_${sub} ${srcs} ${helpers})
   target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${sub} PRIVATE ombrel_app test_fixtures GTest::gtest GTest::gtest_main)
+  if(OMBREL_SANITIZE AND OMBREL_TEST_BUILD)
+    # The test files themselves (GoogleTest's macros under both sanitizers)
+    # compile in 60 % of the time at -O0; the code under test keeps -O1.
+    target_compile_options(test_${sub} PRIVATE -O0)
+  endif()
   gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60)
 endforeach()
 
