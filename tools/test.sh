@@ -8,9 +8,13 @@ cd "$(dirname "$0")/.."
 t0=$SECONDS
 took() { echo "time: $1 $((SECONDS - t0)) s"; t0=$SECONDS; }
 bash tools/setup.sh; took setup
+B=${BUILD:-build}
+# The display and the Wine prefix of the steps are made while the builds run.
+(source tools/wine.sh && ombrel_display && ombrel_prefix) >/dev/null 2>&1 &
+prefix=$!
 bash tools/build.sh host; took "host build"
 bash tools/build.sh win; took "win build"
-B=${BUILD:-build}
+wait $prefix || true
 fail=0
 (cd "$B/host" && ctest --output-on-failure -j "$(nproc)" --timeout 300) || fail=1
 took ctest
