@@ -3,6 +3,13 @@ option(OMBREL_SANITIZE "address and undefined-behaviour sanitizers" ON)
 if(OMBREL_SANITIZE)
   target_compile_options(ombrel_app PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(ombrel_app PUBLIC -fsanitize=address,undefined)
+  # Under the sanitizers, -O2 with full debug information compiles about four
+  # times slower than -O1 with line tables (-g1), which still give every
+  # sanitizer report its files, lines and functions.
+  if(OMBREL_TEST_BUILD)
+    set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+    set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  endif()
 endif()
 add_executable(ombrel_host ${MAIN_SOURCE})
 target_link_libraries(ombrel_host PRIVATE ombrel_app)
@@ -10,6 +17,13 @@ target_link_libraries(ombrel_host PRIVATE ombrel_app)
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
+# OMBREL_FIXTURES (tests/fixturesdir.h, given to every test file) names the
+# fixtures folder. Its absolute path is compiled into one small object only, so
+# that the test files themselves are the same in any clone and ccache shares them.
+add_library(test_fixtures STATIC ${CMAKE_SOURCE_DIR}/tests/fixturesdir.cpp)
+target_compile_definitions(test_fixtures PRIVATE OMBREL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+target_compile_options(test_fixtures PUBLIC -include ${CMAKE_SOURCE_DIR}/tests/fixturesdir.h)
+
 # One test binary per subsystem: tests/<sub>/*_test.cpp -> test_<sub>.
 file(GLOB TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
@@ -24,8 +38,12 @@ foreach(dir ${TEST_DIRS})
   file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${dir}/*_util.cpp)
   add_executable(test_${sub} ${srcs} ${helpers})
   target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(test_${sub} PRIVATE OMBREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  target_link_libraries(test_${sub} PRIVATE ombrel_app GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_${sub} PRIVATE ombrel_app test_fixtures GTest::gtest GTest::gtest_main)
+  if(OMBREL_SANITIZE AND OMBREL_TEST_BUILD)
+    # The test files themselves (GoogleTest's macros under both sanitizers)
+    # compile in 60 % of the time at -O0; the code under test keeps -O1.
+    target_compile_options(test_${sub} PRIVATE -O0)
+  endif()
   gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60)
 endforeach()
 

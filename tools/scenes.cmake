@@ -12,11 +12,11 @@ foreach(k ${SCENE_KEYS})
     set_property(GLOBAL APPEND PROPERTY OMBREL_WEB_EXTRA "web/scenes/${f}|${SCENE_DIR}/${f}")
   endforeach()
 endforeach()
+ombrel_build_tool(${CMAKE_BINARY_DIR}/gen/mkscenes "-std=c++20;-O2;-pthread" ${CMAKE_SOURCE_DIR}/tools/mkscenes.cpp)
 add_custom_command(
   OUTPUT ${SCENE_FILES}
-  COMMAND c++ -std=c++20 -O2 -pthread -isystem ${SHIM} ${CMAKE_SOURCE_DIR}/tools/mkscenes.cpp -o ${CMAKE_BINARY_DIR}/gen/mkscenes
   COMMAND ${CMAKE_BINARY_DIR}/gen/mkscenes ${SCENE_DIR}
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/mkscenes.cpp
+  DEPENDS ${CMAKE_BINARY_DIR}/gen/mkscenes
   COMMENT "Painting the scene photos")
 add_custom_target(scenes DEPENDS ${SCENE_FILES})
 

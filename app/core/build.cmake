@@ -10,12 +10,13 @@ set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/overlay/xrender.cpp ${CMAKE_SOURCE_DI
 set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core/appicon.cpp
   ${CMAKE_SOURCE_DIR}/app/base/png.cpp ${CMAKE_SOURCE_DIR}/app/core/crosshair.cpp ${CMAKE_SOURCE_DIR}/app/base/json.cpp
   ${CMAKE_SOURCE_DIR}/app/base/utf8.cpp ${CMAKE_SOURCE_DIR}/app/base/base64.cpp ${MKICON_XRENDER})
+ombrel_build_tool(${GEN}/mkicon "-std=c++20;-O1;-DOMBREL_VERSION=\"${OMBREL_VERSION_TEXT}\";-I${CMAKE_SOURCE_DIR}/app"
+  ${MKICON_SRC} DEPENDS ${CMAKE_SOURCE_DIR}/app/core/appicon.h ${CMAKE_SOURCE_DIR}/app/base/png.h
+    ${CMAKE_SOURCE_DIR}/app/overlay/xrender.h ${CMAKE_SOURCE_DIR}/app/overlay/raster.h)
 add_custom_command(
   OUTPUT ${GEN}/ombrel.ico ${GEN}/icon.png
-  COMMAND c++ -std=c++20 -O1 "-DOMBREL_VERSION=\"${OMBREL_VERSION_TEXT}\"" -I${CMAKE_SOURCE_DIR}/app -isystem ${SHIM} ${MKICON_SRC} -o ${GEN}/mkicon
   COMMAND ${GEN}/mkicon ${GEN}/ombrel.ico ${GEN}/icon.png
-  DEPENDS ${MKICON_SRC} ${CMAKE_SOURCE_DIR}/app/core/appicon.h ${CMAKE_SOURCE_DIR}/app/base/png.h
-    ${CMAKE_SOURCE_DIR}/app/overlay/xrender.h ${CMAKE_SOURCE_DIR}/app/overlay/raster.h
+  DEPENDS ${GEN}/mkicon
   COMMENT "Drawing the program icon"
   VERBATIM)
 add_custom_target(appicon DEPENDS ${GEN}/ombrel.ico ${GEN}/icon.png)

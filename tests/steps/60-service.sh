@@ -53,7 +53,7 @@ for _ in $(seq 40); do
   [[ -n $user ]] && break; sleep 0.5
 done
 check "the poller links the account (user=$user)" '[[ $user == ace ]]'
-sleep 1
+for _ in $(seq 50); do grep -q '"tokenEnc"' "$DATA/settings.json" 2>/dev/null && break; sleep 0.1; done
 check "the token is stored protected (tokenEnc present)" 'grep -q "\"tokenEnc\"" "$DATA/settings.json"'
 check "the token is nowhere in the clear on disk" '! grep -rq "tok-SECRET-123" "$DATA"'
 check "the poll code went out escaped" 'svclog | grep -q "link/poll?poll=p%2F1%3F%26%23%3D1"'
@@ -88,7 +88,7 @@ for _ in $(seq 20); do
 done
 check "an expired code says so ($err)" '[[ $err == "That code ran out. Press Link account again." ]]'
 r=$(api POST /api/unlink)
-sleep 1
+for _ in $(seq 50); do grep -q tokenEnc "$DATA/settings.json" 2>/dev/null || break; sleep 0.1; done
 check "unlink forgets the account" '[[ $(status_of "$r") == 200 ]] && ! grep -q tokenEnc "$DATA/settings.json" && grep -q "\"username\": \"\"" "$DATA/settings.json"'
 
 # ---- unreachable service ---------------------------------------------------

@@ -1,0 +1,3 @@
+#include "fixturesdir.h"
+
+extern const char kOmbrelFixturesDir[] = OMBREL_FIXTURES_DIR;
