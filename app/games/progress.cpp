@@ -9,7 +9,7 @@
 #include "games/library.h"
 #include "games/play.h"
 #include "server/site.h"
-#include "server/weburl.h"
+#include "base/weburl.h"
 
 namespace om {
 
