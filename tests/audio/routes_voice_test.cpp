@@ -5,6 +5,7 @@
 #include "audio/voiceengine.h"
 #include "core/store.h"
 #include "fakeaudio_util.h"
+#include "routecall.h"
 #include "server/routes.h"
 
 using namespace om;
@@ -15,18 +16,7 @@ namespace {
 VoiceTime routeNow = VoiceTime{} + std::chrono::hours(10);
 
 Reply call(const std::string& method, const std::string& path, const std::string& body = "") {
-  static bool added = [] {
-    addVoiceRoutes();
-    return true;
-  }();
-  (void)added;
-  const Route* r = findRoute(method, path);
-  if (!r) return notFound();
-  Request q;
-  q.method = method;
-  q.path = path;
-  q.body = body.substr(0, r->bodyLimit);
-  return r->handler(q);
+  return test::callRoute(addVoiceRoutes, method, path, "", body);
 }
 
 Json body(const Reply& r) {

@@ -7,6 +7,7 @@
 #include "games/art.h"
 #include "games/library.h"
 #include "os/files.h"
+#include "routecall.h"
 #include "server/routes.h"
 
 using namespace om;
@@ -16,19 +17,7 @@ namespace {
 
 Reply call(const std::string& method, const std::string& path, const std::string& query = "",
            const std::string& body = "") {
-  static bool added = [] {
-    addPlayRoutes();
-    return true;
-  }();
-  (void)added;
-  const Route* r = findRoute(method, path);
-  if (!r) return notFound();
-  Request q;
-  q.method = method;
-  q.path = path;
-  q.query = query;
-  q.body = body.substr(0, r->bodyLimit);
-  return r->handler(q);
+  return test::callRoute(addPlayRoutes, method, path, query, body);
 }
 
 std::string header(const Reply& r, const std::string& name) {

@@ -8,6 +8,7 @@
 #include "games/library.h"
 #include "mods/fixture.h"
 #include "mods/thunder.h"
+#include "routecall.h"
 #include "server/routes.h"
 #include "server/svc.h"
 
@@ -19,19 +20,7 @@ namespace {
 
 Reply call(const std::string& method, const std::string& path, const std::string& query = "",
            const std::string& body = "") {
-  static bool added = [] {
-    addModRoutes();
-    return true;
-  }();
-  (void)added;
-  const Route* r = findRoute(method, path);
-  if (!r) return notFound();
-  Request q;
-  q.method = method;
-  q.path = path;
-  q.query = query;
-  q.body = body.substr(0, r->bodyLimit);
-  return r->handler(q);
+  return test::callRoute(addModRoutes, method, path, query, body);
 }
 
 Json body(const Reply& r) {

@@ -102,8 +102,8 @@ cp "$UPDEXE" "$TMP/new.exe"; printf '\nnext version' >>"$TMP/new.exe"
 curl -s -m 30 -X POST --data-binary @"$TMP/new.exe" "$SITE/_test/file?name=new" >/dev/null
 svc POST "/_test/release?version=9.0&file=new" >/dev/null   # signed by the test key only
 r=$(api POST /api/update/check)
-check "an update not signed by the release key stays ready ($(body_of "$r" | jget 'd["status"]'))" \
-  '[[ $(body_of "$r" | jget "d[\"status\"]") == ready ]]'
+check "an update not signed by the release key is a failed check ($(body_of "$r" | jget 'd["status"]'))" \
+  '[[ $(body_of "$r" | jget "d[\"status\"]") == error && $(body_of "$r" | jget "d[\"message\"]") == "The update couldn'"'"'t be verified, so it wasn'"'"'t installed." ]]'
 check "... and writes nothing" '[[ ! -e "$PROG/ombrel.exe.new" && ! -e "$PROG/ombrel.exe.old" ]] && cmp -s "$EXE" "$PROG/ombrel.exe" && ! svclog | grep -q "/files/"'
 ombrel_stop_all
 
