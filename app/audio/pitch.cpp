@@ -151,7 +151,10 @@ void voiceDSP::pv(double* block) {
   };
   for (int i = 0; i < kBins; i++) {
     // Both analyses keep their phases current, so a switch costs no glitch.
-    cplx x = spec[i], xl = specLong[2 * i] * 0.5;
+    // The long frame's even bins are taken at full weight: its peaks stand
+    // twice as high as this frame's, but every other bin, with the peaks'
+    // flanks, is left out, and the two cancel in the synthesis sum.
+    cplx x = spec[i], xl = specLong[2 * i];
     double dp = advance(x, lastPh[i], i), dpl = advance(xl, lastPhLong[i], i);
     if (lowVoice) x = xl, dp = dpl;
     double m2 = x.real() * x.real() + x.imag() * x.imag();

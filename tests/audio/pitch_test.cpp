@@ -246,6 +246,19 @@ TEST(Pitch, OctaveUpOfALowVoiceHoldsOnlyEvenHarmonics) {
   }
 }
 
+// A shifted low voice, read from the long frame, keeps the input's level.
+TEST(Pitch, ShiftedLowVoiceKeepsItsLevel) {
+  for (double hz : {80.0, 90.0, 150.0}) {
+    for (int s : {5, 12}) {
+      voiceDSP d = newVoiceDSP();
+      d.setFx({.pitch = (double)s});
+      auto in = saw(hz, 0.4, kSec * 3 / 4);
+      auto out = run(d, in);
+      EXPECT_NEAR(db(rms(out, 8192, 32768) / rms(in, 8192, 32768)), 0.0, 3.0) << hz << " Hz, +" << s;
+    }
+  }
+}
+
 // The same for a speech-like low voice: a gliding sawtooth through two
 // formants. Every stretch of the output repeats at the shifted period and no
 // longer at the input's own, also while the voice rises out of the low range.

@@ -81,13 +81,19 @@ def measure(path):
 
 
 def level(path):
-    """rms dBFS of the recording's second half (the recorder starts before the sound)."""
+    """rms dBFS of the recording's sounding stretches: the median over its 20 ms
+    windows above -50 dBFS, so the silence before the sound starts, and a gap a
+    busy machine leaves in the stream, do not count as a quieter voice."""
     with open(path, "rb") as f:
         d = f.read()
     at = d.find(b"data")
     n = (len(d) - at - 8) // 4
-    x = struct.unpack("<%df" % n, d[at + 8:at + 8 + 4 * n])[n // 2:]
-    return 20 * math.log10(math.sqrt(sum(v * v for v in x) / max(len(x), 1)) + 1e-12)
+    x = struct.unpack("<%df" % n, d[at + 8:at + 8 + 4 * n])
+    w = 960
+    dbs = sorted(20 * math.log10(math.sqrt(sum(v * v for v in x[i:i + w]) / w) + 1e-12)
+                 for i in range(0, n - w + 1, w))
+    dbs = [v for v in dbs if v > -50]
+    return dbs[len(dbs) // 2] if dbs else -200.0
 
 
 def cents(f, ref):
