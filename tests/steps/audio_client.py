@@ -16,20 +16,10 @@ import sys
 import tempfile
 import time
 
+from panel_addr import read_panel_url
+
 url_file, voicewav = sys.argv[1], sys.argv[2]
-addr = ""
-for _ in range(150):
-    try:
-        with open(url_file, encoding="utf-8") as f:
-            addr = f.read().strip()
-        if addr:
-            break
-    except OSError:
-        pass
-    time.sleep(0.2)
-host = addr[len("http://"):].split("/", 1)[0]
-key = addr.rsplit("k=", 1)[-1]
-port = int(host.split(":")[1])
+addr, host, key, port = read_panel_url(url_file)
 tmp = tempfile.mkdtemp()
 
 passed = failed = 0

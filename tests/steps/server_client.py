@@ -11,20 +11,10 @@ import socket
 import sys
 import time
 
+from panel_addr import read_panel_url
+
 url_file, name = sys.argv[1], sys.argv[2]
-addr = ""
-for _ in range(150):
-    try:
-        with open(url_file, encoding="utf-8") as f:
-            addr = f.read().strip()
-        if addr:
-            break
-    except OSError:
-        pass
-    time.sleep(0.2)
-host = addr[len("http://"):].split("/", 1)[0]
-key = addr.rsplit("k=", 1)[-1]
-port = int(host.split(":")[1])
+addr, host, key, port = read_panel_url(url_file)
 
 CSP = ("default-src 'self'; img-src 'self' data: blob:; media-src 'self'; style-src 'self' 'unsafe-inline'; "
        "script-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'")
