@@ -26,5 +26,6 @@ for step in tests/steps/*.sh; do
   took "$step"
 done
 (source tools/wine.sh && WINEPREFIX=$PWD/$B/wineprefix ombrel_cleanup)
-echo "steps: $passed passed, $failed failed; $SECONDS s in all"
+echo "time: $SECONDS s in all"
+echo "steps: $passed passed, $failed failed"
 [[ $fail == 0 && $failed == 0 ]]
