@@ -16,24 +16,11 @@ import sys
 import tempfile
 import time
 
-from panel_addr import read_panel_url
+from steplib import check, finish, read_panel_url
 
 url_file, voicewav = sys.argv[1], sys.argv[2]
 addr, host, key, port = read_panel_url(url_file)
 tmp = tempfile.mkdtemp()
-
-passed = failed = 0
-
-
-def check(what, ok):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok   " + what)
-    else:
-        failed += 1
-        print("FAIL " + what)
-
 
 def call(method, path, body=None):
     c = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
@@ -159,5 +146,4 @@ db = level(rec)
 check("Speakers get the voice at %.1f Hz, %.1f dBFS" % (f, db), abs(cents(f, want)) <= 20 and db > -30)
 
 call("POST", "/api/voice/test", {"sec": 0})
-print("audio: %d passed, %d failed" % (passed, failed))
-sys.exit(1 if failed else 0)
+finish("audio")

@@ -11,7 +11,7 @@ import socket
 import sys
 import time
 
-from panel_addr import read_panel_url
+from steplib import check, finish, read_panel_url
 
 url_file, name = sys.argv[1], sys.argv[2]
 addr, host, key, port = read_panel_url(url_file)
@@ -73,19 +73,6 @@ def closed_by_server(s):
         return True
     except socket.timeout:
         return False
-
-
-passed = failed = 0
-
-
-def check(what, ok):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok   " + what)
-    else:
-        failed += 1
-        print("FAIL " + what)
 
 
 def simple(method, target, **kw):
@@ -186,5 +173,4 @@ s.close()
 st, hd, body = simple("POST", "/api/quit", headers={"X-Key": key})
 check("quit answers ok", st == 200 and json.loads(body) == {"ok": True})
 
-print("%s: %d passed, %d failed" % (name, passed, failed))
-sys.exit(1 if failed else 0)
+finish(name)
