@@ -10,6 +10,7 @@
 
 #include "base/png.h"
 #include "core/store.h"
+#include "tempfiles.h"
 #include "fakeos.h"
 
 namespace fs = std::filesystem;
@@ -42,18 +43,8 @@ std::string unquote(const std::string& v) {
 
 }  // namespace
 
-std::string tempDir(const std::string& tag) {
-  static std::atomic<int> seq{0};
-  fs::path p = fs::temp_directory_path() / ("ombrel-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(seq++));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p.string();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+std::string tempDir(const std::string& tag) { return testfs::tempDir(tag); }
+void put(const std::string& path, const std::string& bytes) { testfs::put(path, bytes); }
 
 std::string png(int w, int h) {
   std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 200);

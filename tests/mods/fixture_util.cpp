@@ -12,29 +12,15 @@
 #include "fakeos.h"
 #include "games/library.h"
 
+#include "tempfiles.h"
+
 namespace fs = std::filesystem;
 
 namespace modfix {
 
-std::string tempDir(const std::string& tag) {
-  static std::atomic<int> seq{0};
-  fs::path p = fs::temp_directory_path() / ("ombrel-mods-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(seq++));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p.string();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string get(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string tempDir(const std::string& tag) { return testfs::tempDir("mods-" + tag); }
+void put(const std::string& path, const std::string& bytes) { testfs::put(path, bytes); }
+std::string get(const std::string& path) { return testfs::get(path); }
 
 Pc::Pc() {
   root = tempDir("pc");
