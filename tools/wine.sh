@@ -62,6 +62,21 @@ ombrel_start_tray() {
   PID=$!
   for _ in $(seq 100); do [[ $(probe icon) == "icon 1 "* ]] && break; sleep 0.2; done
 }
+# Starts ombrel.exe --tray on the settings already in $DATA, reads its panel
+# address into $URL, $BASE and $KEY (checked), and waits up to 60 s for the
+# start-up library scan to end.
+ombrel_start_panel() {
+  "$WINE" "$EXE" --tray >/dev/null 2>&1 &
+  ombrel_wait_file "$DATA/panel.url"
+  URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null)
+  BASE=${URL%%/\?k=*}
+  KEY=${URL##*k=}
+  check "the panel is up ($URL)" '[[ -n $KEY && $BASE == http://127.0.0.1:* ]]'
+  for _ in $(seq 120); do
+    curl -s -m 10 "$BASE/api/library?k=$KEY" | grep -q '"scanning":false' && break
+    sleep 0.5
+  done
+}
 # Starts the local fake of the maker's service (tests/fakesvc/fakesvc.py, with
 # any arguments given) on a loopback port: its process in $SVC_PID, its port
 # in $PORT and its address in $SITE. $TMP must name a folder for its output.

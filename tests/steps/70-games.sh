@@ -55,18 +55,8 @@ mv "$C/fakepc/ProgramData/Epic" "$C/ProgramData/Epic"
 rm -rf "$DATA"
 mkdir -p "$DATA"
 printf '{"v": 5, "site": "%s"}\n' "$SITE" >"$DATA/settings.json"
-"$WINE" "$EXE" --tray >/dev/null 2>&1 &
-ombrel_wait_file "$DATA/panel.url"
-URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null)
-BASE=${URL%%/\?k=*}
-KEY=${URL##*k=}
-check "the panel is up ($URL)" '[[ -n $KEY && $BASE == http://127.0.0.1:* ]]'
-
 # The start-up scan runs on its own; a rescan asked during it answers at once.
-for _ in $(seq 120); do
-  curl -s -m 10 "$BASE/api/library?k=$KEY" | grep -q '"scanning":false' && break
-  sleep 0.5
-done
+ombrel_start_panel
 curl -s -m 60 "$BASE/api/library?rescan=1&k=$KEY" > "$TMP/lib.json"
 check "the library lists the Steam games of both libraries" 'grep -q "\"id\":\"steam:10\",\"name\":\"Counter-Strike\",\"src\":\"steam\",\"exe\":\"hl.exe\"" "$TMP/lib.json" && grep -q "\"id\":\"steam:70\",\"name\":\"Portal 2\"" "$TMP/lib.json"'
 check "the library lists the Xbox game with its program" 'grep -q "\"id\":\"xbox:Microsoft.ForzaHorizon5\",\"name\":\"Forza Horizon 5\",\"src\":\"xbox\",\"exe\":\"forzahorizon5.exe\"" "$TMP/lib.json"'

@@ -59,16 +59,7 @@ rm -rf "$DATA"
 mkdir -p "$DATA" "$WTEMP"
 printf '{"v": 5, "site": "%s"}\n' "$SITE" >"$DATA/settings.json"
 ls -A "$WTEMP" | sort >"$TMP/temp.before"
-"$WINE" "$EXE" --tray >/dev/null 2>&1 &
-ombrel_wait_file "$DATA/panel.url"
-URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null)
-BASE=${URL%%/\?k=*}
-KEY=${URL##*k=}
-check "the panel is up ($URL)" '[[ -n $KEY && $BASE == http://127.0.0.1:* ]]'
-for _ in $(seq 120); do
-  curl -s -m 10 "$BASE/api/library?k=$KEY" | grep -q '"scanning":false' && break
-  sleep 0.5
-done
+ombrel_start_panel
 # mods ACTION JSON: the reply body, then its status on the last line.
 mods() { curl -s -m 60 -X POST -H "X-Key: $KEY" --data-binary "$2" "$BASE/api/mods/$1?k=$KEY" -w '\n%{http_code}'; }
 
