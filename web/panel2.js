@@ -942,7 +942,7 @@
     if (!box || !C || !X) return;
     if (!box.childElementCount) {
       box.innerHTML = '<div class="grid2">' +
-        '<div class="card"><div class="ch"><h3>Crosshair</h3><span class="row"><b id="x-onl"></b><label class="sw big"><input type="checkbox" id="x-on" aria-label="Crosshair on"><i></i></label></span></div>' +
+        '<div class="card top"><div class="ch"><h3>Crosshair</h3><span class="row"><b id="x-onl"></b><label class="sw big"><input type="checkbox" id="x-on" aria-label="Crosshair on"><i></i></label></span></div>' +
         '<div class="stage"><canvas id="x-cv" width="640" height="360"></canvas></div><p class="mut" id="x-cap"></p></div>' +
         '<div class="card"><h3>When you shoot</h3><div class="seg" id="x-fire"><button data-v="1">Still</button><button data-v="0">Animated</button></div> ' +
         '<button class="btn sm" id="x-test">💥 Test shot</button>' +
