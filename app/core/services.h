@@ -49,6 +49,12 @@ HudPanel hudNotes(const Config& c);
 uint32_t hudBg(const HudCfg& h);
 void pinger();
 void sysStats();
+// The statistics sampler's latest values; asking keeps the sampler awake for 10 s.
+struct SysNow {
+  int cpu = 0, gpu = 0, mem = 0;  // per cent
+  bool valid = false;             // false until the first sample
+};
+SysNow sysAsk();
 void displayGuard();
 // Writes the registry value that allows the full gamma range (the elevated one-shot run).
 void writeGammaRange();
@@ -149,6 +155,9 @@ void hwDeckLoop();
 Json hwList();
 // Shows or hides the pop-out deck window (own task).
 void toggleDeck();
+// Runs key i of page `page` (both from 0) of the current settings; answers
+// "page:next", "page:prev", "page:N" for a page key, else "".
+std::string deckPress(int page, int i);
 
 // ---- application core ----------------------------------------------------
 // Writes (on) or deletes (off) the start-with-Windows value for the program

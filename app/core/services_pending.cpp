@@ -16,6 +16,7 @@ uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
 void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
+SysNow sysAsk() { return {}; }
 void displayGuard() {}
 void writeGammaRange() {}
 void displayRestore() {}
@@ -57,6 +58,7 @@ Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current",
 // deck
 void hwDeckLoop() {}
 void toggleDeck() {}
+std::string deckPress(int, int) { return ""; }
 Json hwList() { return Json::array(); }
 
 // the UI frame's steps (frame_hooks.h)
