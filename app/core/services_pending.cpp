@@ -75,15 +75,4 @@ void lensRestoreMouseSpeed() {}
 namespace om::http {
 void addSoundRoutes() {}
 void addDeckRoutes() {}
-void addMinecraftRoutes() {}
 }  // namespace om::http
-
-// own mods, save backups and Bethesda plugins on the mods page
-#include "mods/later.h"
-
-namespace om {
-Json modsMineOf(const ModGame&) { return nullptr; }
-Json modsBackupsOf(const ModGame&) { return nullptr; }
-bool modsScriptExt(const ModGame&) { return false; }
-std::optional<http::Reply> modsLaterAction(const std::string&, const ModGame&, const ModsBody&) { return std::nullopt; }
-}  // namespace om

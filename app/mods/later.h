@@ -1,6 +1,5 @@
 // The mods page's own mods, save backups and Bethesda plugins, as the mods
-// routes see them. Until those land, services_pending.cpp answers the empty
-// form: null lists, no script extender, and no action taken.
+// routes see them (routes_mine.cpp).
 #pragma once
 
 #include <optional>
@@ -25,6 +24,15 @@ Json modsBackupsOf(const ModGame& row);
 bool modsScriptExt(const ModGame& row);
 // Answers an action of those parts; nothing when the action is not theirs.
 std::optional<http::Reply> modsLaterAction(const std::string& action, const ModGame& row, const ModsBody& b);
+// Opens a folder in Explorer, started by its full path.
+void exploreFolder(const std::string& dir);
+// The picture type of leading bytes ("image/png"...), "" for anything else.
+std::string pictureType(std::string_view bytes);
+// A project icon: address u (at most 300 bytes, beginning with prefix) from
+// the cache file cachePrefix + gid(u) + ".img" in the art folder, else from
+// the service path + u escaped. Pictures only; anything else is the plain 404.
+http::Reply cachedIcon(const std::string& u, std::string_view prefix, const std::string& cachePrefix,
+                       const std::string& servicePath);
 
 }  // namespace om
 

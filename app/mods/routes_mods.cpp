@@ -38,6 +38,42 @@ OM_FIELDS(om::CfgItem, OM_F(key), OM_F(val), OM_F(type), OM_F(def), OM_F(desc), 
 OM_FIELDS(om::CfgSec, OM_F(name), OM_F(items))
 OM_FIELDS(om::CfgFile, OM_F(file), OM_F(name), OM_F(secs), OM_F(count))
 
+namespace om {
+
+void exploreFolder(const std::string& dir) {
+  os::startProgram(os::joinPath(os::windowsDir(), "explorer.exe"), {dir}, true);
+}
+
+// The picture type of the leading bytes; "" for anything that is not a picture.
+std::string pictureType(std::string_view b) {
+  if (b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "image/png";
+  if (b.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
+  if (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a") return "image/gif";
+  if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return "image/webp";
+  return "";
+}
+
+http::Reply cachedIcon(const std::string& u, std::string_view prefix, const std::string& cachePrefix,
+                       const std::string& servicePath) {
+  if (u.size() > 300 || u.compare(0, prefix.size(), prefix) != 0) return http::notFound();
+  std::string cache = os::joinPath(artDir(), cachePrefix + gid(u) + ".img");
+  std::string bytes;
+  if (!os::readFile(cache, bytes, 8 << 20) || bytes.empty() || pictureType(bytes).empty()) {
+    SiteReply s = siteDo("GET", servicePath + queryEscape(u));
+    // Only pictures are kept and served: anything else would run as a page on the panel's origin.
+    if (s.status != 200 || s.body.size() < 50 || pictureType(s.body).empty()) return http::notFound();
+    bytes = std::move(s.body);
+    os::makeDirs(artDir(), true);
+    os::writeFile(cache, bytes, true);
+  }
+  http::Reply out;
+  out.headers = {{"Content-Type", pictureType(bytes)}, {"Cache-Control", "private, max-age=86400"}};
+  out.body = std::move(bytes);
+  return out;
+}
+
+}  // namespace om
+
 namespace om::http {
 
 namespace {
@@ -144,11 +180,6 @@ Reply oneClickList(const Request& r) {
   return jsonFromWriter(200, w);
 }
 
-// Opens a folder in Explorer, started by its full path.
-void explore(const std::string& dir) {
-  os::startProgram(os::joinPath(os::windowsDir(), "explorer.exe"), {dir}, true);
-}
-
 Reply install(const ModGame& row, const std::string& full) {
   InstallBusy& b = installBusy();
   {
@@ -177,7 +208,7 @@ Reply folder(const ModGame& row) {
   if (dir.empty()) return jsonError(404, "Install the game first (Ombrel finds it in Steam).");
   if (!os::isDir(dir) && row.Folder.rfind("%GAME%/BepInEx", 0) != 0) os::makeDirs(dir, false);
   std::string near = nearestDir(dir);
-  if (!near.empty()) explore(near);
+  if (!near.empty()) exploreFolder(near);
   return jsonOut(200, Json{{"ok", true}, {"path", dir}});
 }
 
@@ -269,32 +300,9 @@ Reply trainerRun(const Request& r) {
 
 // ---- icons and outside pages -------------------------------------------------
 
-// The picture type of the leading bytes; "" for anything that is not a picture.
-std::string pictureType(std::string_view b) {
-  if (b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "image/png";
-  if (b.substr(0, 3) == "\xFF\xD8\xFF") return "image/jpeg";
-  if (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a") return "image/gif";
-  if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return "image/webp";
-  return "";
-}
-
 Reply icon(const Request& r) {
   std::string u = r.param("u");
-  if (u.size() > 300 || u.rfind("https://", 0) != 0) return notFound();
-  std::string cache = os::joinPath(artDir(), "mi-" + gid(u) + ".img");
-  std::string bytes;
-  if (!os::readFile(cache, bytes, 8 << 20) || bytes.empty() || pictureType(bytes).empty()) {
-    SiteReply s = siteDo("GET", "/api/app/mods/icon?u=" + queryEscape(u));
-    // Only pictures are kept and served: anything else would run as a page on the panel's origin.
-    if (s.status != 200 || s.body.size() < 50 || pictureType(s.body).empty()) return notFound();
-    bytes = std::move(s.body);
-    os::makeDirs(artDir(), true);
-    os::writeFile(cache, bytes, true);
-  }
-  Reply out;
-  out.headers = {{"Content-Type", pictureType(bytes)}, {"Cache-Control", "private, max-age=86400"}};
-  out.body = std::move(bytes);
-  return out;
+  return cachedIcon(u, "https://", "mi-", "/api/app/mods/icon?u=");
 }
 
 Reply openWeb(const Request& r) {
