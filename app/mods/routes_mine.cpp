@@ -54,8 +54,15 @@ Json asJson(const std::optional<std::string>& text) {
 
 }  // namespace
 
-Json modsMineOf(const ModGame& row) { return asJson(toJson(myModsLoad(row))); }
-Json modsBackupsOf(const ModGame& row) { return asJson(toJson(backupList(row))); }
+// An empty list is sent as null, as the page has always had it.
+Json modsMineOf(const ModGame& row) {
+  auto list = myModsLoad(row);
+  return list.empty() ? Json(nullptr) : asJson(toJson(list));
+}
+Json modsBackupsOf(const ModGame& row) {
+  auto list = backupList(row);
+  return list.empty() ? Json(nullptr) : asJson(toJson(list));
+}
 bool modsScriptExt(const ModGame& row) { return !scriptExt(row).empty(); }
 
 std::optional<http::Reply> modsLaterAction(const std::string& act, const ModGame& row, const ModsBody& b) {

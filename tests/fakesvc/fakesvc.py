@@ -51,6 +51,14 @@ START = {
     "icons": {},                     # icon address -> file name served by /mods/icon (else 404)
     "ach_status": 200,               # status and JSON body of /ach (a text body is sent as it is)
     "ach_body": {"list": [{"name": "First", "desc": "Start", "pct": 50.5}]},
+    # Minecraft: project id -> {"url", "file", "ver", "deps", "status", "error"} served by /mc/file
+    # (an unknown id answers 404 {"error": ""}); /mc/dl serves for the address's last element
+    # "PK\x03\x04" followed by that name, or a generated stream of mc_dl_gen[name] bytes
+    # beginning with "PK", or mc_dl_raw[name] as it stands.
+    "mc": {},
+    "mc_dl_gen": {},
+    "mc_dl_raw": {},
+    "mc_versions": {"items": [{"id": "1.21.1"}, {"id": "1.20.4"}]},
 }
 
 # The generated streams repeat this block.
@@ -70,6 +78,10 @@ def gen_sha256(size):
     for c in gen_chunks(size):
         h.update(c)
     return h.hexdigest()
+
+def url_query(path):
+    return urllib.parse.urlsplit(path).query
+
 
 lock = threading.Lock()
 state = {}
@@ -117,6 +129,20 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(c)
         except OSError:
             self.close_connection = True  # the client stopped reading
+
+    def stream_pk(self, size):
+        """A generated stream of `size` bytes that begins with "PK" like a zip."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/zip")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        try:
+            first = True
+            for c in gen_chunks(size):
+                self.wfile.write(b"PK" + c[2:] if first else c)
+                first = False
+        except OSError:
+            self.close_connection = True
 
     def body(self):
         n = int(self.headers.get("Content-Length") or 0)
@@ -237,11 +263,25 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(404, {"error": "no file"})
             return self.reply(200, data, "application/zip")
         if p == "mc/dl":
-            return self.reply(200, b"PK\x03\x04fake", "application/zip")
+            name = q.get("u", [""])[0].rsplit("/", 1)[-1]
+            if name in st["mc_dl_raw"]:
+                return self.reply(200, st["mc_dl_raw"][name], "text/html")
+            if name in st["mc_dl_gen"]:
+                return self.stream_pk(int(st["mc_dl_gen"][name]))
+            return self.reply(200, b"PK\x03\x04" + name.encode(), "application/zip")
         if p == "mc/file":
-            return self.reply(200, {"url": "", "file": "", "ver": "", "deps": []})
-        if p in ("mc/versions", "mc/search"):
-            return self.reply(200, {"items": []})
+            entry = st["mc"].get(q.get("id", [""])[0])
+            if entry is None:
+                return self.reply(404, {"error": ""})
+            status = entry.get("status", 200)
+            if status != 200:
+                return self.reply(status, {"error": entry.get("error", "")})
+            return self.reply(200, {"url": entry.get("url", ""), "file": entry.get("file", ""),
+                                    "ver": entry.get("ver", ""), "deps": entry.get("deps", []), "error": ""})
+        if p == "mc/versions":
+            return self.reply(200, st["mc_versions"])
+        if p == "mc/search":
+            return self.reply(200, {"query": url_query(self.path), "items": []})
         if p == "mods/icon":
             name = st["icons"].get(q.get("u", [""])[0])
             with lock:
