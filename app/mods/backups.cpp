@@ -71,7 +71,8 @@ std::vector<Backup> backupList(const ModGame& row) {
   }
   // Newest first; names (made from the time) settle ties within one second.
   std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) {
-    return a.at != b.at ? a.at > b.at : a.name > b.name;
+    std::string_view x(a.name), y(b.name);
+    return a.at != b.at ? a.at > b.at : x.substr(0, x.size() - 4) > y.substr(0, y.size() - 4);
   });
   return out;
 }
@@ -110,14 +111,11 @@ std::pair<Backup, std::string> backupSaves(const ModGame& row, const std::string
     return {{}, "Couldn't write the backup."};
   }
   auto list = backupList(row);
+  // The new backup and the one being restored always stay; the oldest of the rest go.
   size_t kept = 0;
-  for (const auto& b : list) {
-    if (b.name == keep || b.name == name) {
-      kept++;
-      continue;
-    }
-    if (++kept > kKeep) os::removeFile(os::joinPath(dir, b.name));
-  }
+  for (const auto& b : list) kept += b.name == keep || b.name == name;
+  for (const auto& b : list)
+    if (b.name != keep && b.name != name && ++kept > kKeep) os::removeFile(os::joinPath(dir, b.name));
   return {{name, now, int64_t(os::fileSize(path).value_or(0) >> 20)}, ""};
 }
 
