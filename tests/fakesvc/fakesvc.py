@@ -290,7 +290,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(404, {"error": "no icon"})
             return self.reply(200, data, "application/octet-stream")
         if p == "mc/icon":
-            return self.reply(200, b"\x89PNG" + b"\0" * 60, "image/png")
+            return self.reply(200, b"\x89PNG\r\n\x1a\n" + b"\0" * 60, "image/png")
         if p == "upload" and m == "POST":
             return self.reply(200, {"url": "https://example.test/clip"})
         return self.reply(404, {"error": "not found"})
