@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "core/paths.h"
@@ -69,10 +70,20 @@ std::vector<Backup> backupList(const ModGame& row) {
     if (!t || !e.sizeOK) continue;
     out.push_back({e.name, *t, int64_t(e.size >> 20)});
   }
-  // Newest first; names (made from the time) settle ties within one second.
-  std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) {
-    std::string_view x(a.name), y(b.name);
-    return a.at != b.at ? a.at > b.at : x.substr(0, x.size() - 4) > y.substr(0, y.size() - 4);
+  // Newest first; names (made from the time, " (2)" for a second one within
+  // the same second) settle ties.
+  auto key = [](const std::string& name) {
+    std::string stem = name.substr(0, name.size() - 4);
+    long n = 1;
+    size_t open = stem.rfind(" (");
+    if (open != std::string::npos && stem.back() == ')') {
+      n = std::strtol(stem.c_str() + open + 2, nullptr, 10);
+      stem.resize(open);
+    }
+    return std::make_pair(stem, n);
+  };
+  std::sort(out.begin(), out.end(), [&](const Backup& a, const Backup& b) {
+    return a.at != b.at ? a.at > b.at : key(a.name) > key(b.name);
   });
   return out;
 }

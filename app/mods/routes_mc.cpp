@@ -24,32 +24,8 @@ namespace om::http {
 
 namespace {
 
-// The install slot shared with the one-click installs: false when taken.
-bool claimSlot() {
-  InstallBusy& b = installBusy();
-  std::lock_guard<std::mutex> l(b.mu);
-  if (b.busy) return false;
-  b.busy = true;
-  b.msg.clear();
-  return true;
-}
-
-void releaseSlot() {
-  InstallBusy& b = installBusy();
-  std::lock_guard<std::mutex> l(b.mu);
-  b.busy = false;
-  b.msg.clear();
-}
-
 Reply status(const Request&) {
-  bool busy;
-  std::string msg;
-  {
-    InstallBusy& b = installBusy();
-    std::lock_guard<std::mutex> l(b.mu);
-    busy = b.busy;
-    msg = b.msg;
-  }
+  auto [busy, msg] = installNow();
   JsonWriter w(JsonStyle{0, true});
   w.beginObject();
   w.key("installed"), w.boolean(!mcDir().empty() && os::isDir(mcDir()));
@@ -78,14 +54,14 @@ Reply passThrough(const Request& r, const char* what) {
 Reply icon(const Request& r) { return cachedIcon(r.param("u"), "https://cdn.modrinth.com/", "mci-", "/api/app/mc/icon?u="); }
 
 Reply install(const MCBody& b) {
-  if (!claimSlot()) return jsonError(409, "Another mod is installing. One moment.");
+  if (!installClaim("")) return jsonError(409, "Another mod is installing. One moment.");
   std::pair<int, std::string> res;
   try {
     res = mcInstall(b.id, b.ver, b.loader, b.kind);
   } catch (...) {
     res = {0, "Couldn't install that mod."};
   }
-  releaseSlot();
+  installRelease();
   if (!res.second.empty()) return jsonError(400, res.second);
   return jsonOut(200, Json{{"ok", true}, {"n", res.first}});
 }
@@ -93,7 +69,7 @@ Reply install(const MCBody& b) {
 // Replaces one mod by the file the service offers now: the new file first,
 // and the old file and the project's other entries only once it is in.
 Reply update(const MCBody& b) {
-  if (!claimSlot()) return jsonError(409, "Another mod is installing. One moment.");
+  if (!installClaim("")) return jsonError(409, "Another mod is installing. One moment.");
   std::string err, fresh;
   try {
     err = mcInstall(b.id, b.ver, b.loader, "mod", true, &fresh).second;
@@ -110,7 +86,7 @@ Reply update(const MCBody& b) {
     meta[fresh] = b.id;
     mcMetaSave(meta);
   }
-  releaseSlot();
+  installRelease();
   return err.empty() ? jsonOk() : jsonError(400, err);
 }
 

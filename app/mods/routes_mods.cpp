@@ -153,14 +153,7 @@ Reply listing(const Request&) {
   w.beginArray();
   for (const auto& g : modGames()) writeRow(w, g);
   w.endArray();
-  bool busy;
-  std::string msg;
-  {
-    InstallBusy& b = installBusy();
-    std::lock_guard<std::mutex> l(b.mu);
-    busy = b.busy;
-    msg = b.msg;
-  }
+  auto [busy, msg] = installNow();
   w.key("busy"), w.boolean(busy);
   w.key("msg"), w.string(msg);
   w.endObject();
@@ -181,24 +174,14 @@ Reply oneClickList(const Request& r) {
 }
 
 Reply install(const ModGame& row, const std::string& full) {
-  InstallBusy& b = installBusy();
-  {
-    std::lock_guard<std::mutex> l(b.mu);
-    if (b.busy) return jsonError(409, "Another mod is installing. One moment.");
-    b.busy = true;
-    b.msg = "Starting\u2026";
-  }
+  if (!installClaim("Starting\u2026")) return jsonError(409, "Another mod is installing. One moment.");
   std::pair<int, std::string> res;
   try {
     res = tsInstall(row, full);
   } catch (...) {
     res = {0, "Couldn't install that mod."};
   }
-  {
-    std::lock_guard<std::mutex> l(b.mu);
-    b.busy = false;
-    b.msg.clear();
-  }
+  installRelease();
   if (!res.second.empty()) return jsonError(400, res.second);
   return jsonOut(200, Json{{"ok", true}, {"n", res.first}});
 }

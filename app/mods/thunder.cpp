@@ -114,6 +114,28 @@ void installProgress(const std::string& msg) {
   b.msg = msg;
 }
 
+bool installClaim(const std::string& msg) {
+  InstallBusy& b = installBusy();
+  std::lock_guard<std::mutex> l(b.mu);
+  if (b.busy) return false;
+  b.busy = true;
+  b.msg = msg;
+  return true;
+}
+
+void installRelease() {
+  InstallBusy& b = installBusy();
+  std::lock_guard<std::mutex> l(b.mu);
+  b.busy = false;
+  b.msg.clear();
+}
+
+std::pair<bool, std::string> installNow() {
+  InstallBusy& b = installBusy();
+  std::lock_guard<std::mutex> l(b.mu);
+  return {b.busy, b.msg};
+}
+
 void tsForget() {
   std::lock_guard<std::mutex> l(gCacheMu);
   gCache.clear();

@@ -34,6 +34,12 @@ struct InstallBusy {
 InstallBusy& installBusy();
 // Replaces the progress message.
 void installProgress(const std::string& msg);
+// Takes the slot with a first message: false when an install already holds it.
+bool installClaim(const std::string& msg);
+// Gives the slot back and empties the message.
+void installRelease();
+// The flag and the message as they are now.
+std::pair<bool, std::string> installNow();
 
 inline constexpr uint64_t kTsMaxDownload = 94371840;      // 90 MiB
 inline constexpr uint64_t kTsMaxTotal = 629145600;        // 600 MiB of files in one archive

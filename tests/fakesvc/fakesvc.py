@@ -119,30 +119,17 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
-    def stream(self, size):
+    def stream(self, size, pk=False):
+        """A generated stream of `size` bytes; with pk it begins with "PK" like a zip."""
         self.send_response(200)
-        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Type", "application/zip" if pk else "application/octet-stream")
         self.send_header("Content-Length", str(size))
         self.end_headers()
         try:
-            for c in gen_chunks(size):
-                self.wfile.write(c)
+            for i, c in enumerate(gen_chunks(size)):
+                self.wfile.write(b"PK" + c[2:] if pk and i == 0 else c)
         except OSError:
             self.close_connection = True  # the client stopped reading
-
-    def stream_pk(self, size):
-        """A generated stream of `size` bytes that begins with "PK" like a zip."""
-        self.send_response(200)
-        self.send_header("Content-Type", "application/zip")
-        self.send_header("Content-Length", str(size))
-        self.end_headers()
-        try:
-            first = True
-            for c in gen_chunks(size):
-                self.wfile.write(b"PK" + c[2:] if first else c)
-                first = False
-        except OSError:
-            self.close_connection = True
 
     def body(self):
         n = int(self.headers.get("Content-Length") or 0)
@@ -267,7 +254,7 @@ class Handler(BaseHTTPRequestHandler):
             if name in st["mc_dl_raw"]:
                 return self.reply(200, st["mc_dl_raw"][name], "text/html")
             if name in st["mc_dl_gen"]:
-                return self.stream_pk(int(st["mc_dl_gen"][name]))
+                return self.stream(int(st["mc_dl_gen"][name]), pk=True)
             return self.reply(200, b"PK\x03\x04" + name.encode(), "application/zip")
         if p == "mc/file":
             entry = st["mc"].get(q.get("id", [""])[0])
