@@ -20,6 +20,7 @@ ROAM="$C/users/$(whoami)/AppData/Roaming"
 TXT="$LOCAL/Skyrim Special Edition/plugins.txt"
 SAVES="$ROAM/StardewValley/Saves"
 MC="$ROAM/.minecraft"
+WTEMP="$LOCAL/Temp"
 TMP=$(mktemp -d)
 unseed() {
   rm -rf "$ROOT" "$LOCAL/Skyrim Special Edition" "$SAVES" "$MC"
@@ -75,7 +76,8 @@ open(f"{out}/Packed.7z", "wb").write(b"7z\xbc\xaf\x27\x1c" + b"\0" * 32)
 PY
 
 rm -rf "$DATA"
-mkdir -p "$DATA"
+mkdir -p "$DATA" "$WTEMP"
+ls -A "$WTEMP" | sort >"$TMP/temp.before"
 printf '{"v": 5, "site": "%s"}\n' "$SITE" >"$DATA/settings.json"
 ombrel_start_panel
 mods() { curl -s -m 60 -X POST -H "X-Key: $KEY" --data-binary "$2" "$BASE/api/mods/$1?k=$KEY" -w '\n%{http_code}'; }
@@ -137,6 +139,9 @@ check "a broken zip gives its sentence and copies nothing ($(echo $r))" '[[ $r =
 r=$(addfile 'C:\mods2pc\Packed.7z')
 check "a .7z without tar.exe gives the program's sentence ($(echo $r))" \
   '[[ $r == *"Windows couldn'"'"'t open that file. Unpack it yourself, zip it again and add the .zip."*400 ]]'
+
+ls -A "$WTEMP" | sort >"$TMP/temp.after"
+check "no unpacking folder is left in the temporary folder" 'cmp -s "$TMP/temp.before" "$TMP/temp.after"'
 
 # ---- Save backups --------------------------------------------------------------
 r=$(mods backup '{"g":"stardew"}')
