@@ -80,7 +80,7 @@ std::map<std::string, std::string> mcMeta() {
   std::map<std::string, std::string> out;
   std::string text;
   if (!os::readFile(os::joinPath(mcKindDir("mod"), ".talmeric-ombrel.json"), text, 4 << 20)) return out;
-  if (!fromJson(text, out)) return {};
+  fromJson(text, out);  // a wrong-typed entry is skipped, the rest kept
   return out;
 }
 
@@ -165,7 +165,7 @@ std::string mcSetsFile() { return os::joinPath(dataDir(), "mc-sets.json"); }
 MCSets mcSets() {
   MCSets out;
   std::string text;
-  if (!os::readFile(mcSetsFile(), text, 4 << 20) || !fromJson(text, out)) return {};
+  if (os::readFile(mcSetsFile(), text, 4 << 20)) fromJson(text, out);  // a wrong-typed set is skipped
   return out;
 }
 

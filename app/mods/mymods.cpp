@@ -107,7 +107,8 @@ std::string myModsOff(const ModGame& row, const MyMod& m) {
 std::vector<MyMod> myModsLoad(const ModGame& row) {
   std::string text;
   std::vector<MyMod> out;
-  if (!os::readFile(myModsFile(row), text, 16 << 20) || !fromJson(text, out)) return {};
+  // A wrong-typed field is skipped and the rest kept, so a later save never drops whole records.
+  if (os::readFile(myModsFile(row), text, 16 << 20)) fromJson(text, out);
   return out;
 }
 

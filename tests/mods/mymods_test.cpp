@@ -229,8 +229,9 @@ TEST(MyMods, ParkingFolders) {
   ASSERT_EQ(myModSet(row, "a:b", true), "");
   EXPECT_EQ(get(game + "/Mods/a_b/two.dll"), "2");
 
-  // A record written before parking folders were named.
-  put(myModsFile(row), R"([{"name":"Old Mod","files":["old.dll"],"on":true,"at":1}])");
+  // A record written before parking folders were named, with a field of the
+  // wrong type: the rest of it still counts.
+  put(myModsFile(row), R"([{"name":"Old Mod","files":["old.dll"],"on":true,"at":"yesterday"}])");
   put(game + "/Mods/old.dll", "old");
   ASSERT_EQ(myModSet(row, "Old Mod", false), "");
   EXPECT_EQ(get(dataDir() + "/modfiles/off/stardew/Old Mod/old.dll"), "old");
