@@ -1,6 +1,8 @@
 #include "os/hid_host.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "os/hid.h"
 
@@ -113,6 +115,13 @@ bool hidLengths(HidHandle rd, int& inLen, int& outLen) {
 }
 
 bool hidWrite(HidHandle wr, const uint8_t* data, size_t n) {
+  int ms = 0;
+  {
+    std::lock_guard<std::mutex> l(hid().mu);
+    fakehid::Device* d = wr ? live(handle(wr)) : nullptr;
+    if (d) ms = d->writeMs;
+  }
+  if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   std::lock_guard<std::mutex> l(hid().mu);
   fakehid::Device* d = wr ? live(handle(wr)) : nullptr;
   if (!d || d->failWrite) return false;

@@ -21,6 +21,7 @@ struct Device {
   bool plugged = true;
   bool busy = false;       // read and write opens fail (another program holds it)
   bool failWrite = false;  // output reports fail
+  int writeMs = 0;         // each output report takes this long
   std::deque<std::vector<uint8_t>> input;     // reports the next reads take
   std::vector<std::vector<uint8_t>> reports;  // output reports written, in order
   std::vector<std::vector<uint8_t>> features; // feature reports sent, in order

@@ -257,3 +257,18 @@ TEST_F(Driver, ReleaseEndsABlockedReaderBeforeClosing) {
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_FALSE(takeAction().has_value());
 }
+
+TEST_F(Driver, StatusDoesNotWaitForAPaintPass) {
+  addDevice(kXL, 0x0FD9, 0x006C);
+  fakehid::with([&](fakehid::Hid& h) { h.devs[kXL].writeMs = 20; });  // 32 keys: some 0.7 s a pass
+  update([](Config& c) { c.deck.hw = true; });
+  pass();
+  std::thread painter([&] { hwPass(); });
+  for (int i = 0; i < 200 && fakehid::device(kXL).reports.empty(); i++) std::this_thread::sleep_for(milliseconds(5));
+  auto t0 = std::chrono::steady_clock::now();
+  Json r = rows();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, milliseconds(100));
+  EXPECT_EQ(r[0]["ok"], true);
+  painter.join();
+  EXPECT_EQ(keysSent(kXL), upTo(32));
+}
