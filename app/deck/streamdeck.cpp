@@ -7,6 +7,7 @@
 
 #include "base/base64.h"
 #include "base/png.h"
+#include "base/pngfast.h"
 #include "deck/hwdeck.h"
 
 namespace om {
@@ -43,6 +44,18 @@ void readerLoop(SdDev* d) {
     }
   }
   d->fail("Unplugged");
+}
+
+// A colour component premultiplied by alpha in 16 bits and shifted down to
+// 8: ((c x 257) x (a x 257) / 65535) >> 8, by alpha then component.
+const std::vector<uint8_t>& premul() {
+  static const std::vector<uint8_t> t = [] {
+    std::vector<uint8_t> v(256 * 256);
+    for (uint32_t a = 0; a < 256; a++)
+      for (uint32_t c = 0; c < 256; c++) v[a * 256 + c] = uint8_t(((c * 257) * (a * 257) / 65535) >> 8);
+    return v;
+  }();
+  return t;
 }
 
 void appendOut(void* ctx, void* data, int size) {
@@ -178,29 +191,28 @@ std::string keyJPEG(std::string_view picture, int px, bool flip) {
   if (picture.size() > 22) {
     auto bytes = b64decode(picture.substr(22));
     static const char kSig[] = "\x89PNG\r\n\x1a\n";
-    ok = bytes && bytes->compare(0, 8, kSig, 8) == 0 && decodeImage(*bytes, kMaxPictureSide, img) && img.w > 0 &&
+    ok = bytes && bytes->compare(0, 8, kSig, 8) == 0 &&
+         (decodePlainPNG(*bytes, kMaxPictureSide, img) || decodeImage(*bytes, kMaxPictureSide, img)) && img.w > 0 &&
          img.h > 0;
   }
   if (ok) {
     const int W = img.w, H = img.h;
-    // Each source pixel as its premultiplied 16-bit components shifted down
-    // to 8 bits (transparent parts darken towards black).
-    std::vector<uint8_t> pm(size_t(W) * H * 3);
-    for (size_t i = 0, n = size_t(W) * H; i < n; i++) {
-      uint32_t a = uint32_t(img.rgba[i * 4 + 3]) * 257;
-      for (int c = 0; c < 3; c++) pm[i * 3 + c] = uint8_t(((uint32_t(img.rgba[i * 4 + c]) * 257) * a / 65535) >> 8);
-    }
     for (int i = 0; i < px; i++) {
       int y0 = int(int64_t(i) * H / px), y1 = int(int64_t(i + 1) * H / px);
       if (y1 <= y0) y1 = y0 + 1;
       for (int j = 0; j < px; j++) {
         int x0 = int(int64_t(j) * W / px), x1 = int(int64_t(j + 1) * W / px);
         if (x1 <= x0) x1 = x0 + 1;
-        uint64_t sum[3] = {0, 0, 0};
+        // Each source pixel as its premultiplied 16-bit components shifted
+        // down to 8 bits (transparent parts darken towards black).
+        uint32_t sum[3] = {0, 0, 0};
         for (int y = y0; y < y1; y++)
-          for (int x = x0; x < x1; x++)
-            for (int c = 0; c < 3; c++) sum[c] += pm[(size_t(y) * W + x) * 3 + c];
-        uint64_t cnt = uint64_t(y1 - y0) * uint64_t(x1 - x0);
+          for (int x = x0; x < x1; x++) {
+            const uint8_t* p = &img.rgba[(size_t(y) * W + x) * 4];
+            const uint8_t* row = premul().data() + size_t(p[3]) * 256;
+            for (int c = 0; c < 3; c++) sum[c] += row[p[c]];
+          }
+        uint32_t cnt = uint32_t(y1 - y0) * uint32_t(x1 - x0);
         int tx = flip ? px - 1 - j : j, ty = flip ? px - 1 - i : i;
         uint8_t* o = &rgb[(size_t(ty) * px + tx) * 3];
         for (int c = 0; c < 3; c++) o[c] = uint8_t(sum[c] / cnt);
