@@ -74,9 +74,8 @@ void runApp(const std::string& path) {
 void runSfx(const std::string& v) {
   if (v == "clip") {
     std::thread([] {
-      SfxClipResult r = sfxClip(10);
-      if (!r.err.empty()) flash(r.err, kWarn);
-      else flash("Clipped " + ftoa1(r.sec) + " s \u00b7 it's on your Soundboard", kInfo);
+      auto [text, col] = clipToast(sfxClip(10));
+      flash(text, col);
     }).detach();
   } else if (v == "stop" || sfxPlayingID() == v) {
     sfxPlay("", false);
@@ -94,6 +93,11 @@ void later(F f) {
 }
 
 }  // namespace
+
+std::pair<std::string, uint32_t> clipToast(const SfxClipResult& r) {
+  if (!r.err.empty()) return {r.err, kWarn};
+  return {"Clipped " + ftoa1(r.sec) + " s \u00b7 it's on your Soundboard", kInfo};
+}
 
 std::vector<os::KbInput> chordRecords(const Key& k) {
   std::vector<uint16_t> vks;

@@ -3,10 +3,13 @@
 // deckPress itself is declared in core/services.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
+#include "core/services.h"
 #include "os/input.h"
 
 namespace om {
@@ -22,6 +25,10 @@ std::vector<std::vector<os::KbInput>> textRuns(const std::string& s);
 void sendKeys(const Key& k);
 // Types a text (one SendInput call per run).
 void typeText(const std::string& s);
+
+// The toast after a sound "clip" key: the recorder's error in orange, or
+// "Clipped 4.2 s · it's on your Soundboard" in cyan; text and 0xRRGGBB.
+std::pair<std::string, uint32_t> clipToast(const SfxClipResult& r);
 
 // The page instruction of a "page" key's value: "page:next", "page:prev" or
 // "page:" and the value read as a signed integer (0 when it does not read).

@@ -123,14 +123,21 @@ TEST(DeckPress, OffersToTheActionQueueAreDroppedWhenFull) {
 }
 
 TEST(DeckPress, SoundClipToastsTheRecordersAnswer) {
+  using T = std::pair<std::string, uint32_t>;
+  EXPECT_EQ(clipToast({4.2, ""}), (T{"Clipped 4.2 s \u00b7 it's on your Soundboard", 0x00E5FF}));
+  EXPECT_EQ(clipToast({10, ""}), (T{"Clipped 10.0 s \u00b7 it's on your Soundboard", 0x00E5FF}));
+  EXPECT_EQ(clipToast({0, "No sound in the last 10 seconds."}), (T{"No sound in the last 10 seconds.", 0xFFB347}));
+
   decktest::fresh();
   decktest::setPages({{btn("sfx", "clip")}});
-  EXPECT_EQ(deckPress(0, 0), "");
-  for (int i = 0; i < 200 && effects().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  SfxClipResult want = sfxClip(10);
-  std::string text = want.err.empty() ? "Clipped " + std::to_string(int(want.sec)) : want.err;
-  std::lock_guard<std::mutex> l(uiState().mu);
-  EXPECT_EQ(uiState().toast.text.rfind(text, 0), 0u) << uiState().toast.text;
+  EXPECT_EQ(deckPress(0, 0), "");  // the clip is made on a task of its own
+  std::string shown;
+  for (int i = 0; i < 200 && shown.empty(); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard<std::mutex> l(uiState().mu);
+    shown = uiState().toast.text;
+  }
+  EXPECT_EQ(shown, clipToast(sfxClip(10)).first);
 }
 
 TEST(DeckKeys, ChordIsOneSendInputAfterTheWait) {
