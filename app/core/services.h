@@ -142,6 +142,8 @@ struct SfxClipResult {
 SfxClipResult sfxClip(double seconds);
 // Plays a soundboard clip (an empty id stops playing).
 void sfxPlay(const std::string& id, bool loop);
+// The loaded clip's id ("" when none).
+std::string sfxPlayingID();
 // The voice engine follows the settings.
 void voiceTick(const Config& c);
 // Soundboard player: a clip is loaded; adds the playing clip into one block.

@@ -51,15 +51,13 @@ void sfxListen(const std::string&) {}
 std::string sfxSrc() { return ""; }
 SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
 void sfxPlay(const std::string&, bool) {}
+std::string sfxPlayingID() { return ""; }
 bool sfxPlaying() { return false; }
 void sfxMix(float*, int) {}
 Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
 
 // deck
-void hwDeckLoop() {}
 void toggleDeck() {}
-std::string deckPress(int, int) { return ""; }
-Json hwList() { return Json::array(); }
 
 // the UI frame's steps (frame_hooks.h)
 void keepRunningStep(Frame&) {}
@@ -74,5 +72,16 @@ void lensRestoreMouseSpeed() {}
 
 namespace om::http {
 void addSoundRoutes() {}
-void addDeckRoutes() {}
+}  // namespace om::http
+
+// the pop-out deck and the Elgato import
+#include "deck/later.h"
+
+namespace om::http {
+Reply deckOpenRoute(const Request&) { return jsonOk(); }
+Reply deckElgatoRoute(const Request& r) {
+  if (r.method == "POST" && r.param("do") == "packs") return jsonOut(200, Json{{"packs", 0}, {"icons", 0}});
+  if (!r.param("profile").empty()) return jsonError(404, "That profile isn't there anymore.");
+  return jsonOut(200, Json{{"found", false}, {"profiles", Json::array()}, {"packs", Json::array()}});
+}
 }  // namespace om::http
