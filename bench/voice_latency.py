@@ -15,6 +15,8 @@ buffering does not count. The latency of a burst is the time of the first
 recorded sample above half the burst's peak, less the time its packet
 was written. Runs a pitch voice (+5 semitones) and then a plain voice (no
 processing), BURSTS bursts each, and prints every latency and the medians.
+Ends with 0 when the pitch voice's median is under the goal, 1 when it is
+not, 2 when nothing could be measured.
 """
 import http.client
 import json
@@ -175,7 +177,7 @@ use_voice({"id": "up5", "name": "Up five", "cat": "Mine", "pitch": 5})
 call("POST", "/api/voice/test", {"sec": 120})
 if not wait_on():
     print("the voice engine did not start on CABLE Input")
-    sys.exit(1)
+    sys.exit(2)
 time.sleep(1.0)
 pitch = measure(feeder, "pitch voice (+5)")
 use_voice({"id": "plain", "name": "Plain", "cat": "Mine"})
@@ -184,7 +186,7 @@ plain = measure(feeder, "plain voice")
 call("POST", "/api/voice/test", {"sec": 0})
 feeder.stop = True
 if pitch is None:
-    sys.exit(1)
+    sys.exit(2)
 print("mic-to-cable median with a pitch voice: %.1f ms (goal under %d ms)%s" %
       (pitch, GOAL_MS, "" if plain is None else "; plain pass-through %.1f ms" % plain))
 sys.exit(0 if pitch < GOAL_MS else 1)
