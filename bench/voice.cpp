@@ -3,6 +3,9 @@
 // voice, a shifter voice, every effect at once, every effect after the
 // strongest cleaner, and a reverb voice on speech and on the tail it leaves
 // in silence. The thread runs as the engine thread does (flush-to-zero).
+// Blocks are timed on the thread's own CPU clock: time the machine gives to
+// other processes between two readings does not count, so a busy machine
+// disturbs the figures less (the caches it shares still do).
 //
 // Where Rubber Band is installed, the shifter and the strongest case also run
 // beside its real-time pitch shifter (R2, formants kept) on the same blocks,
@@ -11,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "audio/voiceclean.h"
@@ -25,7 +28,12 @@
 namespace {
 
 using namespace om;
-using Clock = std::chrono::steady_clock;
+// The calling thread's CPU time in seconds.
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
 
 // Two seconds of a voiced sawtooth with a noise bed and pauses.
 std::vector<float> material() {
@@ -101,11 +109,11 @@ void runChain(benchmark::State& st, const VoiceFx& fx, const MicClean* clean) {
   for (auto _ : st) {
     std::copy_n(&in[at], kBlock, blk);
     at = (at + kBlock) % (in.size() - kBlock);
-    auto t0 = Clock::now();
+    double t0 = cpuNow();
     ch.run(blk, out);
-    auto t1 = Clock::now();
+    double t1 = cpuNow();
     benchmark::DoNotOptimize(out);
-    double s = std::chrono::duration<double>(t1 - t0).count();
+    double s = t1 - t0;
     st.SetIterationTime(s);
     t.add(s);
   }
@@ -132,11 +140,11 @@ void BM_ReverbTailIntoSilence(benchmark::State& st) {
   Times t;
   for (auto _ : st) {
     std::fill_n(blk, kBlock, 0.0f);
-    auto t0 = Clock::now();
+    double t0 = cpuNow();
     ch.run(blk, out);
-    auto t1 = Clock::now();
+    double t1 = cpuNow();
     benchmark::DoNotOptimize(out);
-    double s = std::chrono::duration<double>(t1 - t0).count();
+    double s = t1 - t0;
     st.SetIterationTime(s);
     t.add(s);
   }
@@ -175,18 +183,18 @@ void rubberBandBeside(benchmark::State& st, const VoiceFx& fx, const MicClean* c
     std::copy_n(&in[at], kBlock, blk);
     const float* rbIn = &in[at];
     at = (at + kBlock) % (in.size() - kBlock);
-    auto t0 = Clock::now();
+    double t0 = cpuNow();
     ch.run(blk, out);
-    auto t1 = Clock::now();
+    double t1 = cpuNow();
     rb.process(&rbIn, kBlock, false);
     while (int n = rb.available()) {
       if (n < 0) break;
       rb.retrieve(&gotOut, std::min<size_t>(n, got.size()));
     }
-    auto t2 = Clock::now();
+    double t2 = cpuNow();
     benchmark::DoNotOptimize(out);
     benchmark::DoNotOptimize(got.data());
-    double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
+    double a = t1 - t0, b = t2 - t1;
     st.SetIterationTime(a + b);
     ours.add(a);
     theirs.add(b);
