@@ -55,6 +55,10 @@ if(benchmark_FOUND)
     get_filename_component(n ${b} NAME_WE)
     add_executable(bench_${n} ${b})
     target_link_libraries(bench_${n} PRIVATE ombrel_app benchmark::benchmark benchmark::benchmark_main)
+    # What one benchmark alone links (a subsystem's build.cmake declares it).
+    if(TARGET bench_${n}_peers)
+      target_link_libraries(bench_${n} PRIVATE bench_${n}_peers)
+    endif()
   endforeach()
 endif()
 

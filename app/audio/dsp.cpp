@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 namespace om {
 
@@ -50,6 +53,7 @@ namespace {
 // other, each computed straight from cos and sin (a running product drifts).
 struct FftPlan {
   std::vector<std::pair<uint32_t, uint32_t>> swaps;
+  std::vector<uint32_t> rev;  // the bit-reversed index of each index
   std::vector<double> re, im;
 };
 
@@ -64,6 +68,12 @@ const FftPlan& plan(int log2n) {
       for (; j & bit; bit >>= 1) j ^= bit;
       j ^= bit;
       if (i < j) p.swaps.emplace_back((uint32_t)i, (uint32_t)j);
+    }
+    p.rev.resize(n);
+    for (size_t i = 0; i < n; i++) {
+      size_t r = 0;
+      for (int b = 0; b < log2n; b++) r |= ((i >> b) & 1) << (log2n - 1 - b);
+      p.rev[i] = (uint32_t)r;
     }
     for (size_t m = 2; m <= n; m <<= 1)
       for (size_t k = 0; k < m / 2; k++) {
@@ -112,6 +122,126 @@ void fft(cplx* data, size_t n, bool inverse) {
     }
     wre += half, wim += half;
   }
+}
+
+namespace {
+
+int log2of(size_t n) {
+  int k = 0;
+  while ((size_t(1) << k) < n) k++;
+  return k;
+}
+
+// The transform of h points held as separate real and imaginary parts that
+// stand in bit-reversed order already, in place. Unlike fft() on interleaved
+// values, its inner loops run two points at a time.
+void fftSplit(double* __restrict re, double* __restrict im, size_t h, bool inverse, const FftPlan& p) {
+  for (size_t g = 0; g < h; g += 2) {
+    double tr = re[g + 1], ti = im[g + 1];
+    re[g + 1] = re[g] - tr, im[g + 1] = im[g] - ti;
+    re[g] += tr, im[g] += ti;
+  }
+  const double sign = inverse ? -1.0 : 1.0;
+  const double* wre = p.re.data() + 1;
+  const double* wim = p.im.data() + 1;
+  for (size_t m = 4; m <= h; m <<= 1) {
+    size_t half = m / 2;
+    for (size_t g = 0; g < h; g += m) {
+      double* __restrict ar = re + g;
+      double* __restrict ai = im + g;
+      double* __restrict br = re + g + half;
+      double* __restrict bi = im + g + half;
+      for (size_t k = 0; k < half; k++) {
+        double wr = wre[k], wi = sign * wim[k];
+        double tr = wr * br[k] - wi * bi[k], ti = wr * bi[k] + wi * br[k];
+        br[k] = ar[k] - tr, bi[k] = ai[k] - ti;
+        ar[k] += tr, ai[k] += ti;
+      }
+    }
+    wre += half, wim += half;
+  }
+}
+
+// Room for the split halves: on the stack up to the largest transform the
+// voice path uses, on the heap beyond (never on the voice path).
+struct SplitRoom {
+  static constexpr size_t kStack = 1024;
+  double sre[kStack], sim[kStack];
+  std::vector<double> heap;
+  double *re, *im;
+  explicit SplitRoom(size_t h) : re(sre), im(sim) {
+    if (h > kStack) {
+      heap.resize(2 * h);
+      re = heap.data(), im = heap.data() + h;
+    }
+  }
+};
+
+}  // namespace
+
+// The even samples are the real parts and the odd ones the imaginary parts of
+// a signal of h = n/2 points; its transform Z splits into the two halves'
+// spectra E_k = (Z_k + conj Z_(h-k)) / 2 and O_k = (Z_k - conj Z_(h-k)) / 2i,
+// and X_k = E_k + W^k O_k with W = e^(-2*pi*i/n).
+void rfft(const double* x, cplx* X, size_t n) {
+  if (n < 4 || (n & (n - 1)) != 0) return;
+  const size_t h = n / 2;
+  const FftPlan& half = plan(log2of(h));
+  SplitRoom z(h);
+  for (size_t m = 0; m < h; m++) z.re[half.rev[m]] = x[2 * m], z.im[half.rev[m]] = x[2 * m + 1];
+  fftSplit(z.re, z.im, h, false, half);
+  // W^k for k < h: the last stage of the plan of n points.
+  const FftPlan& full = plan(log2of(n));
+  const double* wr = full.re.data() + h - 1;
+  const double* wi = full.im.data() + h - 1;
+  double* d = reinterpret_cast<double*>(X);
+  d[0] = z.re[0] + z.im[0], d[1] = 0;
+  d[2 * h] = z.re[0] - z.im[0], d[2 * h + 1] = 0;
+  for (size_t k = 1; k < h; k++) {
+    size_t j = h - k;
+    double ar = z.re[k], ai = z.im[k], br = z.re[j], bi = z.im[j];
+    double er = 0.5 * (ar + br), ei = 0.5 * (ai - bi);
+    double or_ = 0.5 * (ai + bi), oi = -0.5 * (ar - br);
+    d[2 * k] = er + wr[k] * or_ - wi[k] * oi;
+    d[2 * k + 1] = ei + wr[k] * oi + wi[k] * or_;
+  }
+}
+
+// The inverse of the split above: Z_k = E'_k + i O'_k with E'_k = X_k + conj
+// X_(h-k) and O'_k = (X_k - conj X_(h-k)) / W^k; the unscaled inverse of Z
+// holds the even samples in its real parts and the odd ones in its imaginary
+// parts, already at the full transform's scale.
+double* irfft(cplx* X, size_t n) {
+  double* d = reinterpret_cast<double*>(X);
+  if (n < 4 || (n & (n - 1)) != 0) return d;
+  const size_t h = n / 2;
+  const FftPlan& half = plan(log2of(h));
+  const FftPlan& full = plan(log2of(n));
+  const double* wr = full.re.data() + h - 1;
+  const double* wi = full.im.data() + h - 1;
+  SplitRoom z(h);
+  z.re[0] = d[0] + d[2 * h], z.im[0] = d[0] - d[2 * h];
+  for (size_t k = 1; k < h; k++) {
+    size_t j = h - k, at = half.rev[k];
+    double ar = d[2 * k], ai = d[2 * k + 1], br = d[2 * j], bi = d[2 * j + 1];
+    double er = ar + br, ei = ai - bi;
+    double dr = ar - br, di = ai + bi;
+    double or_ = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
+    z.re[at] = er - oi, z.im[at] = ei + or_;
+  }
+  fftSplit(z.re, z.im, h, true, half);
+  for (size_t m = 0; m < h; m++) d[2 * m] = z.re[m], d[2 * m + 1] = z.im[m];
+  return d;
+}
+
+void setFlushToZero() {
+#if defined(__SSE__) || defined(_M_X64)
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+}
+
+void warmFft() {
+  for (int log2n = 7; log2n <= 11; log2n++) plan(log2n);
 }
 
 }  // namespace om

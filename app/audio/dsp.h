@@ -2,6 +2,7 @@
 // microphone cleaner. Everything runs at 48 kHz in 64-bit floats.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -53,7 +54,10 @@ struct delay {
   // The sample k steps behind the newest (0 = newest); k is taken modulo the length.
   double at(int k) const {
     int n = (int)b.size();
-    int j = (i - k % n + n) % n;
+    if ((unsigned)k >= (unsigned)n) k %= n;  // now -n < k < n
+    int j = i - k;
+    if (j < 0) j += n;
+    else if (j >= n) j -= n;
     return b[j];
   }
   // The sample the next push overwrites.
@@ -67,6 +71,94 @@ struct delay {
 // left unchanged.
 void fft(cplx* data, size_t n, bool inverse);
 inline void fft(std::vector<cplx>& data, bool inverse) { fft(data.data(), data.size(), inverse); }
+
+// Transforms of real signals through one complex transform of half the length
+// (n a power of two, 4 or more). rfft: the forward transform of x[0..n-1]
+// into its bins X[0..n/2]. irfft: the unscaled inverse of the spectrum whose
+// bins 0..n/2 are in X (the rest its mirror image; the imaginary parts of bins
+// 0 and n/2 are taken as zero), written as n real samples over X's own memory;
+// answers that memory.
+void rfft(const double* x, cplx* X, size_t n);
+double* irfft(cplx* X, size_t n);
+// Builds the tables of every transform the voice path uses, so no block is
+// the first to need one.
+void warmFft();
+
+// Flush-to-zero and denormals-are-zero for the calling thread: a decaying
+// filter or reverb tail never drops into the slow subnormal range.
+void setFlushToZero();
+
+// Fast forms of the library's functions for the per-sample and per-bin loops,
+// each within a few units in the last place of the library's answer (the
+// arc tangent within 3e-13) and written so the compiler keeps them inline.
+
+// The nearest whole number to x (halves to even), for |x| below 2^51.
+inline double nearestWhole(double x) {
+  // Adding 1.5 * 2^52 drops the fraction (the builds never reassociate sums).
+  constexpr double kMagic = 6755399441055744.0;
+  return (x + kMagic) - kMagic;
+}
+
+// The angle x brought into -pi..pi, for |x| below 10^15.
+inline double wrapPi(double x) { return x - kTwoPi * nearestWhole(x * (1 / kTwoPi)); }
+
+// atan2(y, x) for finite arguments, without branches, so a loop over it
+// runs two at a time.
+inline double fastAtan2(double y, double x) {
+  double ax = std::fabs(x), ay = std::fabs(y);
+  double mx = std::max(ax, ay), mn = std::min(ax, ay);
+  // No quotient sits behind a condition (the compiler keeps a division that
+  // might trap out of a vector loop), and none divides by 0: mn <= mx keeps t
+  // within 0..1.
+  double t = mn / std::max(mx, 1e-300);
+  // Above tan(pi/8): atan t = pi/4 + atan((t - 1) / (t + 1)).
+  bool up = t > 0.41421356237309503;
+  double k = up ? 1.0 : 0.0;
+  double u = (t - k) / (1 + k * t), w = u * u;
+  double p = ((((((-0.037655320648088436 * w + 0.069742085005921176) * w - 0.089925547333252698) * w +
+                 0.11103456996884961) * w - 0.1428538654757617) * w + 0.19999993052852458) * w -
+              0.33333333276904092) * w + 0.99999999999924372;
+  double a = (up ? kPi / 4 : 0.0) + u * p;
+  a = ay > ax ? kPi / 2 - a : a;
+  a = std::copysign(1.0, x) < 0 ? kPi - a : a;  // -0 too, as the library does
+  return std::copysign(a, y);
+}
+
+// sin x and cos x for |x| below 10^6, without branches.
+inline void fastSinCos(double x, double& s, double& c) {
+  double q = nearestWhole(x * (2 / kPi));
+  // x - q * pi/2 in two steps, so the reduction keeps its precision.
+  double r = (x - q * 1.5707963267341256) - q * 6.0771005065061922e-11;
+  double w = r * r, ps = 1.58899428502527e-10, pc = 2.0624497250532075e-09;
+  ps = ((((((ps * w - 2.5050020929394513e-08) * w + 2.7557304688193804e-06) * w - 0.00019841269791373993) * w +
+          0.0083333333332558483) * w - 0.16666666666665997) * w + 0.99999999999999956) * r;
+  pc = (((((pc * w - 2.7555095762338547e-07) * w + 2.480157751449242e-05) * w - 0.001388888886723853) * w +
+         0.041666666666454806) * w - 0.49999999999999173) * w + 0.99999999999999956;
+  // Quarter turns: (sin, cos) becomes (cos, -sin), (-sin, -cos), (-cos, sin).
+  int k = (int)q & 3;
+  double so = k & 1 ? pc : ps, co = k & 1 ? ps : pc;
+  s = k & 2 ? -so : so;
+  c = (k + 1) & 2 ? -co : co;
+}
+
+// tanh x through one exponential.
+inline double fastTanh(double x) { return 1 - 2 / (std::exp(2 * x) + 1); }
+
+// A sine read sample after sample: sin(p + step), sin(p + 2 step), ... by
+// turning (cos, sin) from exact values at p. Over one block the turns drift by
+// a few units in the last place, so the caller keeps its own phase and starts
+// a new run each block.
+struct sineRun {
+  double c, s, dc, ds;
+  sineRun(double p, double step) : c(std::cos(p)), s(std::sin(p)), dc(std::cos(step)), ds(std::sin(step)) {}
+  // Steps once and answers the sine.
+  double next() {
+    double c2 = c * dc - s * ds;
+    s = s * dc + c * ds;
+    c = c2;
+    return s;
+  }
+};
 
 // A small deterministic pseudo-random source (splitmix64).
 struct voiceRng {

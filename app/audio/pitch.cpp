@@ -29,27 +29,29 @@ constexpr double kSynthScale = 1.0 / (kN * 1.5);
 
 double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
 
-// The pitch of a windowed frame's spectrum from its autocorrelation, looking
-// at lags kMinLag..maxLag (maxLag below half the frame); 0 when unvoiced or
-// silent. acf is scratch of the frame's size.
-double periodPitch(const std::vector<cplx>& spec, std::vector<cplx>& acf, int maxLag) {
-  const int n = (int)spec.size();
+// The pitch of a windowed frame of n samples from its autocorrelation, the
+// inverse transform of its power spectrum (bins 0..n/2 in spec), looking at
+// lags kMinLag..maxLag (maxLag below half the frame); 0 when unvoiced or
+// silent. acf is scratch of n/2 + 1 bins.
+double periodPitch(const std::vector<cplx>& spec, std::vector<cplx>& acf, int n, int maxLag) {
+  const int h = n / 2;
   double S = 0;
-  for (int i = 0; i < n; i++) {
+  for (int i = 0; i <= h; i++) {
     double p = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
     acf[i] = {p, 0.0};
-    S += p;
+    S += i == 0 || i == h ? p : 2 * p;  // the bins above n/2 mirror these
   }
   if (!(S >= 0.0001)) return 0;
-  fft(acf, true);
-  auto r = [&](int k) { return acf[k].real(); };
+  const double* ac = irfft(acf.data(), n);
+  auto r = [ac](int k) { return ac[k]; };
   double r0 = r(0);
   if (!(r0 > 0)) return 0;
   double c[kLongN / 2];
   double best = -1e300;
   int at = kMinLag;
+  const double scale = n / r0;
   for (int L = kMinLag; L <= maxLag; L++) {
-    c[L] = (r(L) / r0) * n / (n - L);
+    c[L] = r(L) * scale / (n - L);
     if (c[L] > best) best = c[L], at = L;
   }
   if (!(best >= 0.45)) return 0;
@@ -88,8 +90,9 @@ void voiceDSP::pushFrame(const double* block) {
   std::memcpy(inBuf.data() + kN - kHop, block, sizeof(double) * kHop);
   std::memmove(inLong.data(), inLong.data() + kHop, sizeof(double) * (kLongN - kHop));
   std::memcpy(inLong.data() + kLongN - kHop, block, sizeof(double) * kHop);
-  for (int i = 0; i < kN; i++) spec[i] = {inBuf[i] * win[i], 0.0};
-  fft(spec, false);
+  double* frame = reinterpret_cast<double*>(spec.data());
+  for (int i = 0; i < kN; i++) frame[i] = inBuf[i] * win[i];
+  rfft(frame, spec.data(), kN);
 }
 
 double voiceDSP::detectTime(const double* block) {
@@ -97,7 +100,7 @@ double voiceDSP::detectTime(const double* block) {
   return pitchFromSpec();
 }
 
-double voiceDSP::pitchFromSpec() { return periodPitch(spec, acf, kMaxLag); }
+double voiceDSP::pitchFromSpec() { return periodPitch(spec, acf, kN, kMaxLag); }
 
 void voiceDSP::pv(double* block) {
   // A vocoder that starts again after a pause must not replay the tail it
@@ -111,8 +114,9 @@ void voiceDSP::pv(double* block) {
   }
   pushFrame(block);
   f0 = pitchFromSpec();
-  for (int i = 0; i < kLongN; i++) specLong[i] = {inLong[i] * winLong[i], 0.0};
-  fft(specLong, false);
+  double* frameLong = reinterpret_cast<double*>(specLong.data());
+  for (int i = 0; i < kLongN; i++) frameLong[i] = inLong[i] * winLong[i];
+  rfft(frameLong, specLong.data(), kLongN);
 
   const double r = std::exp2(semis() / 12);
   double T = 1;
@@ -138,16 +142,20 @@ void voiceDSP::pv(double* block) {
   const double R = r * tuneRatio, F = std::exp2(fx.formant / 12);
   // A low voice that is shifted reads the long frame: its bin 2i lies at the
   // frequency of bin i here and advances by the same i*pi/2 per hop.
-  const double low = periodPitch(specLong, acfLong, kLongMaxLag);
+  const double low = periodPitch(specLong, acfLong, kLongN, kLongMaxLag);
   lowVoice = std::fabs(R - 1) > 0.002 && low > 0 && low < (lowVoice ? kLowLeave : kLowEnter);
 
-  // Analysis: magnitude and true frequency (in bins) of each bin.
+  // Analysis: magnitude and true frequency (in bins) of each bin. The phases
+  // come first, in a loop of their own that runs two bins at a time.
+  for (int i = 0; i < kBins; i++) {
+    phNow[i] = fastAtan2(spec[i].imag(), spec[i].real());
+    phNowLong[i] = fastAtan2(specLong[2 * i].imag(), specLong[2 * i].real());
+  }
   double Ein = 0;
-  auto advance = [](const cplx& x, double& last, int i) {
-    double phi = std::atan2(x.imag(), x.real());
+  auto advance = [](double phi, double& last, int i) {
     double dp = phi - last - i * (kPi / 2);
     last = phi;
-    return dp - kTwoPi * std::round(dp / kTwoPi);
+    return wrapPi(dp);
   };
   for (int i = 0; i < kBins; i++) {
     // Both analyses keep their phases current, so a switch costs no glitch.
@@ -155,7 +163,7 @@ void voiceDSP::pv(double* block) {
     // twice as high as this frame's, but every other bin, with the peaks'
     // flanks, is left out, and the two cancel in the synthesis sum.
     cplx x = spec[i], xl = specLong[2 * i];
-    double dp = advance(x, lastPh[i], i), dpl = advance(xl, lastPhLong[i], i);
+    double dp = advance(phNow[i], lastPh[i], i), dpl = advance(phNowLong[i], lastPhLong[i], i);
     if (lowVoice) x = xl, dp = dpl;
     double m2 = x.real() * x.real() + x.imag() * x.imag();
     mag[i] = std::sqrt(m2);
@@ -173,8 +181,8 @@ void voiceDSP::pv(double* block) {
   std::fill(sMag.begin(), sMag.end(), 0.0);
   std::fill(sFrq.begin(), sFrq.end(), 0.0);
   for (int i = 0; i < kBins; i++) {
-    double jd = std::round(i * R);
-    if (!(jd >= 0 && jd <= kBins - 1)) continue;
+    double jd = i * R + 0.5;  // rounded below: i * R is never negative
+    if (!(jd >= 0 && jd < kBins)) continue;
     int j = (int)jd;
     double flat = mag[i] / env[i];
     if (flat > sMag[j]) sMag[j] = flat, sFrq[j] = frq[i] * R;
@@ -197,20 +205,24 @@ void voiceDSP::pv(double* block) {
     }
     double acc = sumPh[j] + (sFrq[j] - j) * kTwoPi / 4 + j * (kPi / 2);
     // Kept within a turn so the running phase never loses precision.
-    sumPh[j] = std::remainder(acc, kTwoPi);
+    sumPh[j] = wrapPi(acc);
     Eout += A * A;
-    double v = sumPh[j];
-    if (w > 0.5) v = kTwoPi * rnd.uniform();
-    spec[j] = {A * std::cos(v), A * std::sin(v)};
-    if (j >= 1 && j <= kN / 2 - 1) spec[kN - j] = std::conj(spec[j]);
+    // The bin's amplitude and phase wait in sMag and sFrq for the loop below.
+    sMag[j] = A;
+    sFrq[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
+  }
+  for (int j = 0; j < kBins; j++) {
+    double sv, cv;
+    fastSinCos(sFrq[j], sv, cv);
+    spec[j] = {sMag[j] * cv, sMag[j] * sv};
   }
   if (Eout > 1e-12) {
     double g = std::clamp(std::sqrt(Ein / Eout), 0.3, 3.0);
     norm += 0.2 * (g - norm);
   }
-  fft(spec, true);
+  const double* y = irfft(spec.data(), kN);
   const double scale = norm * kSynthScale;
-  for (int i = 0; i < kN; i++) outAcc[i] += spec[i].real() * win[i] * scale;
+  for (int i = 0; i < kN; i++) outAcc[i] += y[i] * win[i] * scale;
   std::memcpy(block, outAcc.data(), sizeof(double) * kHop);
   std::memmove(outAcc.data(), outAcc.data() + kHop, sizeof(double) * (outAcc.size() - kHop));
   std::fill(outAcc.begin() + 768, outAcc.end(), 0.0);

@@ -18,7 +18,7 @@ const double kNoiseRise = std::pow(10.0, 0.3 / 187);  // about 3 dB per second
 }  // namespace
 
 micCleaner::micCleaner()
-    : in(kN, 0.0), ola(kN, 0.0), win(kN), spec(kN), noise(kBins, 0.0), prevG(kBins, 1.0), smooth(kBins, 0.0),
+    : in(kN, 0.0), ola(kN, 0.0), win(kN), spec(kBins), noise(kBins, 0.0), prevG(kBins, 1.0), smooth(kBins, 0.0),
       prevSNR(kBins, 0.0) {
   for (int i = 0; i < kN; i++) win[i] = std::sqrt(0.5 - 0.5 * std::cos(kTwoPi * i / kN));
   hp1.set("hp", 90, 0.707);
@@ -29,8 +29,9 @@ micCleaner::micCleaner()
 void micCleaner::denoise(double* block) {
   std::memmove(in.data(), in.data() + kHop, sizeof(double) * (kN - kHop));
   std::memcpy(in.data() + kN - kHop, block, sizeof(double) * kHop);
-  for (int i = 0; i < kN; i++) spec[i] = {in[i] * win[i], 0.0};
-  fft(spec, false);
+  double* frame = reinterpret_cast<double*>(spec.data());
+  for (int i = 0; i < kN; i++) frame[i] = in[i] * win[i];
+  rfft(frame, spec.data(), kN);
 
   static constexpr double over[] = {1, 1.6, 2.4}, floorG[] = {0.3, 0.14, 0.06};
   int s = std::clamp(cfg.NS, 1, 3) - 1;
@@ -49,10 +50,9 @@ void micCleaner::denoise(double* block) {
     prevG[i] = G;
     prevSNR[i] = gamma;
     spec[i] = {G * X.real(), G * X.imag()};
-    if (i >= 1 && i <= kN / 2 - 1) spec[kN - i] = std::conj(spec[i]);
   }
-  fft(spec, true);
-  for (int k = 0; k < kN; k++) ola[k] += spec[k].real() * win[k] / kN;
+  const double* y = irfft(spec.data(), kN);
+  for (int k = 0; k < kN; k++) ola[k] += y[k] * win[k] / kN;
   for (int k = 0; k < kHop; k++) block[k] = (float)ola[k];
   std::memmove(ola.data(), ola.data() + kHop, sizeof(double) * (kN - kHop));
   std::fill(ola.begin() + kHop, ola.end(), 0.0);

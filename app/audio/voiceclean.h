@@ -25,7 +25,7 @@ struct micCleaner {
 
   MicClean cfg;
   std::vector<double> in, ola, win;
-  std::vector<cplx> spec;
+  std::vector<cplx> spec;  // bins 0..256 of the frame
   std::vector<double> noise, prevG, smooth, prevSNR;
   int frames = 0;
   double floorDb = -60;

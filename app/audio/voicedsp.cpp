@@ -8,11 +8,11 @@
 namespace om {
 
 voiceDSP::voiceDSP()
-    : inBuf(1024, 0.0), outAcc(2048, 0.0), win(1024), spec(1024), acf(1024), envSum(514, 0.0),
-      inLong(2048, 0.0), winLong(2048), specLong(2048), acfLong(2048) {
+    : inBuf(1024, 0.0), outAcc(2048, 0.0), win(1024), spec(513), acf(513), envSum(514, 0.0),
+      inLong(2048, 0.0), winLong(2048), specLong(1025), acfLong(1025) {
   for (int i = 0; i < 1024; i++) win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
   for (int i = 0; i < 2048; i++) winLong[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 2048);
-  for (auto* v : {&lastPh, &sumPh, &mag, &frq, &env, &sMag, &sFrq, &lastPhLong}) v->assign(513, 0.0);
+  for (auto* v : {&lastPh, &sumPh, &mag, &frq, &env, &sMag, &sFrq, &lastPhLong, &phNow, &phNowLong}) v->assign(513, 0.0);
   // The classic 44.1 kHz comb and all-pass tunings, used unscaled; each line is
   // one longer than its delay.
   for (int n : {1558, 1618, 1492, 1423, 1278, 1357}) combs.emplace_back(n);
@@ -56,6 +56,9 @@ void voiceDSP::process(const float* in, float* out) {
   const double driveK = 30 * v.drive + 1, driveNorm = (1 + 0.3 * v.drive) / std::tanh(driveK);
   const double combFb = 0.78 + 0.06 * v.reverb;
   const double g = std::pow(10.0, v.gain / 20);
+  // The oscillators' sines, turned sample by sample from their phases now.
+  sineRun ringSin(ph, ringStep), choSin(cph, kTwoPi * 0.8 / kRate), tremSin(tph, tremStep);
+  const double cos2 = std::cos(2.0), sin2 = std::sin(2.0);
 
   for (int i = 0; i < kBlock; i++) {
     double s = x[i];
@@ -63,9 +66,9 @@ void voiceDSP::process(const float* in, float* out) {
     if (v.ring > 0) {
       ph += ringStep;
       if (ph > kTwoPi) ph -= kTwoPi;
-      s = s * (1 - v.ring) + 1.4 * v.ring * s * std::sin(ph);
+      s = s * (1 - v.ring) + 1.4 * v.ring * s * ringSin.next();
     }
-    if (v.drive > 0) s = std::tanh(driveK * s) * driveNorm;
+    if (v.drive > 0) s = fastTanh(driveK * s) * driveNorm;
     if (v.crush > 0) {
       // ">=" so a shorter hold after a voice change still takes effect.
       if (++crushN >= crushHoldN) {
@@ -84,13 +87,14 @@ void voiceDSP::process(const float* in, float* out) {
     if (v.chorus > 0) {
       cph = turn(cph + kTwoPi * 0.8 / kRate);
       cho.push(s);
-      double d1 = cho.frac(480 + 300 * std::sin(cph));
-      double d2 = cho.frac(700 + 280 * std::sin(cph + 2));
+      double sn = choSin.next(), sn2 = sn * cos2 + choSin.c * sin2;  // sin(cph + 2)
+      double d1 = cho.frac(480 + 300 * sn);
+      double d2 = cho.frac(700 + 280 * sn2);
       s = v.chorus * (d1 + d2) / 2 + (1 - 0.5 * v.chorus) * s;
     }
     if (v.trem > 0) {
       tph = turn(tph + tremStep);
-      s = s * (1 - 0.5 * v.trem * (1 + std::sin(tph)));
+      s = s * (1 - 0.5 * v.trem * (1 + tremSin.next()));
     }
     if (v.echo > 0) {
       double r = echo.at(echoD);

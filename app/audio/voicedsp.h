@@ -20,7 +20,7 @@ struct voiceDSP {
   // Pitch stage (1024-point frames, hop 256).
   std::vector<double> inBuf, outAcc, win;
   std::vector<double> lastPh, sumPh, mag, frq, env, sMag, sFrq;
-  std::vector<cplx> spec;
+  std::vector<cplx> spec;  // bins 0..512 of the frame, or of the synthesis
   double tuneRatio = 1, norm = 1;
   double f0 = 0;  // the last detected pitch in Hz, 0 = unvoiced
 
@@ -52,13 +52,14 @@ struct voiceDSP {
 
   // Internals of the pitch stage.
   void pushFrame(const double* block);
-  std::vector<cplx> acf;       // scratch of pitchFromSpec
+  std::vector<cplx> acf;       // scratch of pitchFromSpec (513 bins)
+  std::vector<double> phNow, phNowLong;  // scratch of pv: this frame's phases
   std::vector<double> envSum;  // scratch of the envelope
   bool pvActive = false;       // whether the previous block went through pv
   // A second, 2048-point analysis of the same stream for low voices, whose
   // harmonics lie closer together than a 1024-point frame can part.
   std::vector<double> inLong, winLong, lastPhLong;
-  std::vector<cplx> specLong, acfLong;
+  std::vector<cplx> specLong, acfLong;  // bins 0..1024
   bool lowVoice = false;  // whether the shift reads the long analysis
 };
 

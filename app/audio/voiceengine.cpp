@@ -4,9 +4,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <thread>
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
 
 #include "audio/voicefx.h"
 #include "core/services.h"
@@ -183,12 +180,6 @@ void writeOut(VoiceEngine& e) {
   if (e.outQ.size() > 1536) keepLast(e, 512);
 }
 
-void setFlushToZero() {
-#if defined(__SSE__) || defined(_M_X64)
-  _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero
-#endif
-}
-
 void engineThread() {
   os::lockThread();
   os::AudioThread com;
@@ -252,9 +243,7 @@ bool voiceEngineStart(VoiceEngine& e) {
   e.outQ.reserve(kOutCap);
   e.hearName.reserve(256);
   // The transforms' tables are built on first use: build them before the first block.
-  std::vector<cplx> warm(1024);
-  fft(warm.data(), 512, false);
-  fft(warm.data(), 1024, false);
+  warmFft();
 
   VoiceLive& L = voiceLive();
   std::lock_guard<std::mutex> l(L.mu);

@@ -95,5 +95,56 @@ TEST(Dsp, FftMatchesTheDefinition) {
   EXPECT_EQ(odd[1], cplx(2));
 }
 
+// The real-input transforms against the complex one, both ways (the inverse
+// ignores the imaginary parts of bins 0 and n/2, as the real part of the
+// complex inverse does).
+TEST(Dsp, RealTransformsMatchTheComplexOne) {
+  voiceRng r;
+  for (size_t n : {4u, 8u, 512u, 1024u, 2048u, 4096u}) {
+    std::vector<double> x(n);
+    for (auto& v : x) v = r.uniform() - 0.5;
+    std::vector<cplx> full(x.begin(), x.end()), X(n / 2 + 1);
+    fft(full, false);
+    rfft(x.data(), X.data(), n);
+    double worst = 0;
+    for (size_t k = 0; k <= n / 2; k++) worst = std::max(worst, std::abs(X[k] - full[k]));
+    EXPECT_LT(worst, 1e-12 * n) << n << " forward";
+
+    for (auto& v : X) v = {r.uniform() - 0.5, r.uniform() - 0.5};
+    full.assign(n, 0.0);
+    for (size_t k = 0; k <= n / 2; k++) full[k] = X[k];
+    full[0].imag(0), full[n / 2].imag(0);
+    for (size_t k = 1; k < n / 2; k++) full[n - k] = std::conj(X[k]);
+    fft(full, true);
+    const double* y = irfft(X.data(), n);
+    worst = 0;
+    for (size_t i = 0; i < n; i++) worst = std::max(worst, std::fabs(y[i] - full[i].real()));
+    EXPECT_LT(worst, 1e-12 * n) << n << " inverse";
+  }
+}
+
+// The fast forms against the library over wide ranges, with the signed zeros
+// and axes that pick atan2's quadrant.
+TEST(Dsp, FastFunctionsFollowTheLibrary) {
+  voiceRng r;
+  double worstAtan = 0, worstSin = 0, worstWrap = 0, worstTanh = 0;
+  for (int i = 0; i < 200000; i++) {
+    double y = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30), x = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30);
+    worstAtan = std::max(worstAtan, std::fabs(fastAtan2(y, x) - std::atan2(y, x)));
+    double v = (r.uniform() - 0.5) * 2e4, s, c;
+    fastSinCos(v, s, c);
+    worstSin = std::max({worstSin, std::fabs(s - std::sin(v)), std::fabs(c - std::cos(v))});
+    worstWrap = std::max(worstWrap, std::fabs(wrapPi(v) - std::remainder(v, kTwoPi)));
+    double t = (r.uniform() - 0.5) * 60;
+    worstTanh = std::max(worstTanh, std::fabs(fastTanh(t) - std::tanh(t)));
+  }
+  EXPECT_LT(worstAtan, 1e-12);
+  EXPECT_LT(worstSin, 1e-14);
+  EXPECT_LT(worstWrap, 1e-11);
+  EXPECT_LT(worstTanh, 1e-15);
+  for (double y : {0.0, -0.0, 1.0, -1.0})
+    for (double x : {0.0, -0.0, 1.0, -1.0}) EXPECT_DOUBLE_EQ(fastAtan2(y, x), std::atan2(y, x)) << y << " " << x;
+}
+
 }  // namespace
 }  // namespace om

@@ -2,7 +2,8 @@
 # The voice changer end to end under Wine: a PulseAudio daemon of the step's
 # own with null sinks "Speakers" and "CABLE Input" and a pipe source
 # "Microphone" fed a 150 Hz sawtooth; the program tries an own voice of +5
-# semitones and the cable's monitor is recorded and measured.
+# semitones and the cable's monitor is recorded and measured; last, the
+# microphone-to-cable latency with bursts.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
@@ -35,7 +36,14 @@ out=$(python3 tests/steps/audio_client.py "$DATA/panel.url" "$VOICEWAV"); echo "
 line=$(tail -n1 <<<"$out")
 p=$(sed -n 's/.*: \([0-9]*\) passed.*/\1/p' <<<"$line"); f=$(sed -n 's/.*, \([0-9]*\) failed.*/\1/p' <<<"$line")
 passed=$((passed + ${p:-0})); fails=$((fails + ${f:-1}))
-ombrel_stop_all
+# The microphone-to-cable latency, printed (bench/voice_latency_wine.sh takes
+# more bursts): the cable comes back and the measurement feeds the microphone.
 kill "$FEED" 2>/dev/null
+wait "$FEED" 2>/dev/null
+pactl load-module module-null-sink sink_name=cable "sink_properties='device.description=\"CABLE Input\"'" >/dev/null
+python3 bench/voice_latency.py "$DATA/panel.url" "$PULSE_DIR/mic.pipe" 5
+rc=$?
+check "the microphone-to-cable latency is measured" '[[ $rc != 2 ]]'
+ombrel_stop_all
 ombrel_pulse_stop
 ombrel_result audio
