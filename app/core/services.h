@@ -140,13 +140,15 @@ struct SfxClipResult {
   std::string err;  // empty on success
 };
 SfxClipResult sfxClip(double seconds);
-// Plays a soundboard clip (an empty id stops playing).
-void sfxPlay(const std::string& id, bool loop);
+// Plays a soundboard clip (an empty id stops playing); "" or the error sentence.
+std::string sfxPlay(const std::string& id, bool loop);
 // The voice engine follows the settings.
 void voiceTick(const Config& c);
 // Soundboard player: a clip is loaded; adds the playing clip into one block.
 bool sfxPlaying();
 void sfxMix(float* block, int n);
+// The id of the clip in the player, "" when none.
+std::string sfxPlayingID();
 
 // ---- deck ----------------------------------------------------------------
 // The Stream Deck driver (runs for the life of the process).

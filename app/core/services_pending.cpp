@@ -43,18 +43,6 @@ std::string discordStatus() { return ""; }
 std::vector<KeptWindow> keepList() { return {}; }
 void unkeep(const std::string&) {}
 
-// voice and sound
-std::string eqDir() { return ""; }
-EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
-void eqWriteAdmin() {}
-void sfxListen(const std::string&) {}
-std::string sfxSrc() { return ""; }
-SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
-void sfxPlay(const std::string&, bool) {}
-bool sfxPlaying() { return false; }
-void sfxMix(float*, int) {}
-Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
-
 // deck
 void hwDeckLoop() {}
 void toggleDeck() {}
@@ -73,7 +61,6 @@ void lensRestoreMouseSpeed() {}
 #include "server/routes.h"
 
 namespace om::http {
-void addSoundRoutes() {}
 void addDeckRoutes() {}
 void addMinecraftRoutes() {}
 }  // namespace om::http
