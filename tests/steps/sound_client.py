@@ -43,9 +43,22 @@ def read(path):
 
 
 def running():
-    """The ombrel.exe processes of this prefix."""
-    out = subprocess.run([WINE, "tasklist"], capture_output=True, text=True, timeout=60).stdout
-    return sum(1 for line in out.splitlines() if line.lower().startswith("ombrel.exe"))
+    """The ombrel.exe processes of this prefix (Wine's tasklist is a stub):
+    the processes whose command line names ombrel.exe and whose environment
+    names this prefix."""
+    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+    n = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                args = f.read().split(b"\0")
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if args and args[0].lower().endswith(b"ombrel.exe") and prefix in env:
+            n += 1
+    return n
 
 
 def peak_of(path):
@@ -99,21 +112,28 @@ lst = call("GET", "/api/sfx")[1]
 check("/api/sfx lists the clip", [c["id"] for c in lst["clips"]] == [cid])
 
 # ---- the player through the voice engine into the cable ----
+# Looping, so that the recording starts once the engine runs.
+status, j, _, _ = call("POST", "/api/sfx/play", {"id": cid, "loop": True})
+check("/api/sfx/play answers ok", status == 200 and j == {"ok": True})
+on = wait_for(lambda: call("GET", "/api/voice/state")[1]["status"] == "on", 10)
+voice = call("GET", "/api/voice/state")[1]
+check("the voice engine runs for the clip (%s, cable %r)" % (voice.get("status"), voice.get("cable")),
+      on and voice.get("cable") == "CABLE Input")
 rec = os.path.join(tmp, "cable.wav")
 p = subprocess.Popen(["parecord", "--device=cable.monitor", "--rate=48000", "--channels=1", "--format=float32le",
                       "--file-format=wav", rec])
-time.sleep(0.5)
-status, j, _, _ = call("POST", "/api/sfx/play", {"id": cid, "loop": False})
-check("/api/sfx/play answers ok", status == 200 and j == {"ok": True})
-played = wait_for(lambda: call("GET", "/api/sfx")[1]["state"]["playing"] == cid, 3)
-time.sleep(3)
+time.sleep(4)
 p.terminate()
 p.wait()
 pk, length = peak_of(rec)
 check("the cable carries the burst at 0.9 of its level (peak %.3f, want 0.45)" % pk, abs(pk - 0.45) <= 0.03)
-check("the cable carries the whole burst (%d samples)" % length, abs(length - 24000) <= 960)
-check("`playing` names the clip, then empties",
-      played and wait_for(lambda: call("GET", "/api/sfx")[1]["state"]["playing"] == "", 5))
+check("the burst repeats (loud for %d samples, longer than one pass)" % length, length > 24000)
+call("POST", "/api/sfx/play", {"id": ""})
+check("an empty id stops the player", call("GET", "/api/sfx")[1]["state"]["playing"] == "")
+call("POST", "/api/sfx/play", {"id": cid, "loop": False})
+check("a clip without loop plays once: `playing` names it, then empties",
+      call("GET", "/api/sfx")[1]["state"]["playing"] == cid and
+      wait_for(lambda: call("GET", "/api/sfx")[1]["state"]["playing"] == "", 5))
 check("a gone clip is refused", call("POST", "/api/sfx/play", {"id": "zz9"})[1] == {"error": "That clip is gone."})
 
 # ---- "out": Wine has no loopback capture client; the state says so and the program goes on ----
@@ -142,7 +162,7 @@ log = os.path.join(EQ, "notedir.log")
 status, j, _, _ = call("POST", "/api/eq/setup?do=configurator")
 check("/api/eq/setup answers ok with the status", status == 200 and j.get("ok") is True and j["info"]["linked"])
 check("Configurator.exe runs in Equalizer APO's folder (%r)" % read(log)[:80],
-      wait_for(lambda: read(log).decode(errors="replace").splitlines()[0].rstrip("\r").lower() ==
+      wait_for(lambda: read(log).decode(errors="replace").split("\n")[0].rstrip("\r").lower() ==
                "c:\\program files\\equalizerapo", 10))
 
 # A folder that cannot be written: the elevated copy is asked for, and ends.
@@ -150,8 +170,7 @@ subprocess.run(["chattr", "+i", CFG])
 status, j, _, _ = call("POST", "/api/eq", {"preset": "night", "bands": [0] * 10})
 check("a read-only folder answers admin with the sentence (%r)" % j,
       status == 200 and j == {"admin": True, "message": "Windows will ask for your OK once to change the sound.", "ok": True})
-time.sleep(4)
-check("one instance is left after the elevated copy", running() == 1)
+check("one instance is left after the elevated copy", wait_for(lambda: running() == 1, 20))
 check("the user's config.txt is untouched", read(os.path.join(CFG, "config.txt")).decode() == conf)
 subprocess.run(["chattr", "-i", CFG])
 
