@@ -9,7 +9,7 @@
   function band(v) {
     const n = Number(v);
     if (!Number.isFinite(n)) return 0;
-    return Math.round(Math.min(12, Math.max(-12, n)) * 2) / 2;
+    return Math.round(Math.min(12, Math.max(-12, n)) * 2) / 2 + 0;  // + 0: no -0
   }
   function clean(d) {
     const src = d && Array.isArray(d.bands) ? d.bands : [];
