@@ -570,6 +570,11 @@ function jpegSize(b) {
       const EQ = path.join(PF, 'EqualizerAPO', 'config'), INC = path.join(EQ, 'talmeric-ombrel.txt');
       const inc = () => { try { return fs.readFileSync(INC, 'utf8'); } catch (e) { return ''; } };
       const stLine = () => page.textContent('#eq-st');
+      // Answers the next prompt at once; gives its question and proposal.
+      const answer = (text) => new Promise((res) => page.once('dialog', async (d) => {
+        res(d.message() + '|' + d.defaultValue());
+        await d.accept(text);
+      }));
       const posts = [];
       await browser.grantPermissions(['clipboard-read', 'clipboard-write']);
       await page.route('**/api/site/xhair**', (r) => {
@@ -648,9 +653,9 @@ function jpegSize(b) {
       await until(async () => (await toastText()) === 'That EQ is on.', 3000, 'That EQ is on.');
       await until(async () => inc().includes('GraphicEQ: 31 1.0; 62 2.0'), 3000, 'the pasted include');
       await page.evaluate(() => navigator.clipboard.writeText('nothing'));
-      const [pd] = await Promise.all([page.waitForEvent('dialog'), page.click('#eq-paste')]);
-      assert(pd.message() === 'Paste a sound code (starts with TMS1:)', pd.message());
-      await pd.accept('TMS1:junk!');
+      const pd = answer('TMS1:junk!');
+      await page.click('#eq-paste');
+      assert((await pd) === 'Paste a sound code (starts with TMS1:)|', 'the paste question');
       await until(async () => (await toastText()) === 'That code isn’t right.', 3000, 'the bad code toast');
       // 4: linked, but the include no longer holds the preset.
       fs.writeFileSync(INC, '# changed by hand\n');
@@ -666,16 +671,17 @@ function jpegSize(b) {
       await page.click('#eq-share');
       assert((await toastText()) === 'Link your account first (bottom left).', 'share without an account');
       await page.evaluate(() => { window.Ombrel.C.username = 'ace'; });
-      const [d1] = await Promise.all([page.waitForEvent('dialog'), page.click('#eq-share')]);
-      assert(d1.message() === 'Name your EQ for the library' && d1.defaultValue() === 'My EQ', d1.message());
-      await d1.accept(' x ');  // too short: nothing is shared
-      const [d2] = await Promise.all([page.waitForEvent('dialog'), page.click('#eq-share')]);
-      await d2.accept('Loud steps');
+      const d1 = answer(' x ');  // too short: nothing is shared
+      await page.click('#eq-share');
+      assert((await d1) === 'Name your EQ for the library|My EQ', 'the name question');
+      const d2 = answer('Loud steps');
+      await page.click('#eq-share');
+      await d2;
       await until(async () => (await toastText()) === 'Shared! Members can use it now.', 3000, 'the shared toast');
       const shared = posts.filter((p) => p.url === '/api/site/xhair' && p.body);
       assert(shared.length === 1 && shared[0].body === JSON.stringify({ name: 'Loud steps', kind: 'sound', cfg: { kind: 'sound', bands: [6, 5, 3, 0, 0, 0, 0, 1, 2, 3] } }), JSON.stringify(shared));
       await page.evaluate(() => { window.Ombrel.C.username = ''; });
-      await page.click('#eq-pre [data-p="bass"]');
+      await page.evaluate(() => document.querySelector('.eqcard').scrollIntoView());
       await page.waitForTimeout(800);
       await page.screenshot({ path: path.join(SHOTS, 'sound.png'), fullPage: true });
       await page.unroute('**/api/site/xhair**');
