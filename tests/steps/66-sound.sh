@@ -54,6 +54,7 @@ p=$(sed -n 's/.*: \([0-9]*\) passed.*/\1/p' <<<"$line"); f=$(sed -n 's/.*, \([0-
 passed=$((passed + ${p:-0})); fails=$((fails + ${f:-1}))
 chattr -i "$EQ/config" 2>/dev/null
 ombrel_stop_all
+rm -rf "$EQ"  # the steps after this one find no Equalizer APO
 kill "$FEED" 2>/dev/null
 ombrel_pulse_stop
 ombrel_result sound
