@@ -9,6 +9,7 @@
 #include "audio/soundboard.h"
 #include "core/services.h"
 #include "core/store.h"
+#include "core/wholefile.h"
 #include "os/files.h"
 #include "os/localtime.h"
 #include "os/process.h"
@@ -256,7 +257,7 @@ SfxClipOut sfxClipRecord(double sec) {
   SfxClip c;
   c.id = freshID(ms, dir);
   c.name = clipName(mic, ms / 1000);
-  if (!os::writeFile(os::joinPath(dir, c.id + ".wav"), wavOf(kept), true))
+  if (!replaceFile(os::joinPath(dir, c.id + ".wav"), wavOf(kept), true))
     return {{}, "Windows couldn't save the clip."};
   c.sec = round1(double(kept.size()) / kSfxRate);
   c.at = ms / 1000;

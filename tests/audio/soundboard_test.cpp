@@ -6,6 +6,7 @@
 #include "audio/soundboard.h"
 #include "core/services.h"
 #include "fakeaudio_util.h"
+#include "fakeos.h"
 #include "os/files.h"
 #include "os/localtime.h"
 #include "sfx_util.h"
@@ -106,6 +107,18 @@ TEST(Soundboard, ClipRefusals) {
     os::listDir(sfxDir(), files);
     EXPECT_EQ(files.size(), *c.err ? 0u : 2u) << c.sound.size();  // the WAV and clips.json, or nothing
   }
+}
+
+TEST(Soundboard, AFailedWriteLeavesNoClip) {
+  sfxtest::fresh();
+  heard(sfxtest::tone(24000));
+  fakeos::failCall("writeFile");
+  SfxClipOut o = sfxClipRecord(10);
+  fakeos::failCall("writeFile", false);
+  EXPECT_EQ(o.err, "Windows couldn't save the clip.");
+  std::vector<os::DirEntry> files;
+  os::listDir(sfxDir(), files);
+  EXPECT_TRUE(files.empty());
 }
 
 TEST(Soundboard, RingKeepsFifteenSecondsOfOneSource) {
