@@ -27,3 +27,10 @@ if(NOT OMBREL_TARGET STREQUAL "win")
     target_compile_definitions(bench_voice_peers INTERFACE OMBREL_RUBBERBAND=1)
   endif()
 endif()
+
+# The sound step's stand-in for Equalizer APO's programs (Windows build only).
+if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_notedir ${CMAKE_SOURCE_DIR}/tests/win/notedir.cpp)
+  target_compile_definitions(ombrel_notedir PRIVATE UNICODE _UNICODE)
+  target_link_options(ombrel_notedir PRIVATE -municode -static)
+endif()

@@ -36,7 +36,7 @@ inline double turn(double p) { return p >= kTwoPi ? p - kTwoPi : p; }
 
 }  // namespace
 
-void voiceDSP::process(const float* in, float* out) {
+void voiceDSP::process(const float* in, float* out, const float* add) {
   double x[kBlock];
   for (int i = 0; i < kBlock; i++) x[i] = finiteOr0(in[i]);
 
@@ -122,11 +122,12 @@ void voiceDSP::process(const float* in, float* out) {
       s += (2 * u - 1) * v.noise * 0.06;
       if (n == 0) s += (2 * rnd.uniform() - 1) * v.noise * 0.4;
     }
-    // Gain and a limiter that acts within the sample.
-    double e = std::fabs(s * g) * lim;
+    // Gain, what joins the voice, and a limiter that acts within the sample.
+    double y = s * g + (add ? finiteOr0(add[i]) : 0.0);
+    double e = std::fabs(y) * lim;
     if (e > 0.9) lim *= 0.9 / e;
     else lim = std::min(1.0, lim * 1.00005);
-    out[i] = (float)std::clamp(s * g * lim, -1.0, 1.0);
+    out[i] = (float)std::clamp(y * lim, -1.0, 1.0);
   }
 }
 

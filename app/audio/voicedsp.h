@@ -37,8 +37,10 @@ struct voiceDSP {
   // Takes a repaired copy of v and tunes the filters it asks for; filter
   // states, delay lines and oscillator phases are kept.
   void setFx(const VoiceFx& v);
-  // One block of kBlock samples; in is not changed.
-  void process(const float* in, float* out);
+  // One block of kBlock samples; in is not changed. `add` (kBlock samples, or
+  // null) joins after the voice and its gain, just before the limiter, so
+  // the sum never leaves the limiter's ceiling.
+  void process(const float* in, float* out, const float* add = nullptr);
 
   // The pitch shift in semitones the voice asks for.
   double semis() const;

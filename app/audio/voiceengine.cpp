@@ -133,8 +133,9 @@ void blocks(VoiceEngine& e, VoiceTime now) {
     }
     e.inQ.erase(e.inQ.begin(), e.inQ.begin() + kBlock);
     e.clean.process(e.block);
-    e.dsp.process(e.block, e.processed);
-    sfxMix(e.processed, kBlock);
+    std::fill(std::begin(e.clip), std::end(e.clip), 0.0f);
+    sfxMix(e.clip, kBlock);
+    e.dsp.process(e.block, e.processed, e.clip);
     for (float s : e.processed) e.outPeak = std::max(e.outPeak, std::fabs(s));
     e.outQ.insert(e.outQ.end(), e.processed, e.processed + kBlock);
     double f0 = e.dsp.f0;

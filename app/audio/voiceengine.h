@@ -76,6 +76,7 @@ struct VoiceEngine {
   std::vector<float> inQ, outQ;  // capacities fixed at start
   size_t monAt = 0;              // the monitor's own read position in outQ
   float block[256], processed[256];
+  float clip[256];  // the soundboard's share of the block, joined before the limiter
   bool refreshed = false;
   VoiceTime lastRefresh{};
   uint64_t appliedVer = ~uint64_t(0);

@@ -44,14 +44,7 @@ bool isB64(char c) {
 bool okImg(std::string_view s) {
   if (s.empty()) return true;
   if (s.size() > kMaxImg) return false;
-  for (std::string_view p : {"data:image/webp;base64,", "data:image/png;base64,", "data:image/jpeg;base64,"}) {
-    if (s.substr(0, p.size()) == p) {
-      if (s.size() == p.size()) return false;
-      for (char c : s.substr(p.size()))
-        if (!isB64(c)) return false;
-      return true;
-    }
-  }
+  if (s.substr(0, 5) == "data:") return imgDataURL(s);
   if (s.size() > kMaxImgName) return false;
   if (s.substr(0, 2) == "e:") s.remove_prefix(2);
   if (s.empty()) return false;
@@ -61,6 +54,18 @@ bool okImg(std::string_view s) {
 }
 
 }  // namespace
+
+bool imgDataURL(std::string_view s) {
+  for (std::string_view p : {"data:image/webp;base64,", "data:image/png;base64,", "data:image/jpeg;base64,"}) {
+    if (s.substr(0, p.size()) == p) {
+      if (s.size() == p.size()) return false;
+      for (char c : s.substr(p.size()))
+        if (!isB64(c)) return false;
+      return true;
+    }
+  }
+  return false;
+}
 
 VoiceFx& fixVoiceFx(VoiceFx& v) {
   cutUtf8(v.name, 40);

@@ -2,6 +2,7 @@
 // the built-in voices.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "core/config.h"
@@ -20,6 +21,8 @@ extern const std::vector<FxRange> fxRanges;
 
 // Repairs one voice in place and returns it.
 VoiceFx& fixVoiceFx(VoiceFx& v);
+// A picture as a whole base64 data URL of WebP, PNG or JPEG (the size is the caller's check).
+bool imgDataURL(std::string_view s);
 
 // The 47 built-in voices in their fixed order; the first is the fallback voice.
 // Read-only: copy rows by value.

@@ -140,8 +140,8 @@ struct SfxClipResult {
   std::string err;  // empty on success
 };
 SfxClipResult sfxClip(double seconds);
-// Plays a soundboard clip (an empty id stops playing).
-void sfxPlay(const std::string& id, bool loop);
+// Plays a soundboard clip (an empty id stops playing); "" or the error sentence.
+std::string sfxPlay(const std::string& id, bool loop);
 // The loaded clip's id ("" when none).
 std::string sfxPlayingID();
 // The voice engine follows the settings.

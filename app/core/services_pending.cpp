@@ -43,19 +43,6 @@ std::string discordStatus() { return ""; }
 std::vector<KeptWindow> keepList() { return {}; }
 void unkeep(const std::string&) {}
 
-// voice and sound
-std::string eqDir() { return ""; }
-EqWriteResult eqWrite(const std::string&, const std::vector<double>&) { return {}; }
-void eqWriteAdmin() {}
-void sfxListen(const std::string&) {}
-std::string sfxSrc() { return ""; }
-SfxClipResult sfxClip(double) { return {0, "The soundboard recorder is not running."}; }
-void sfxPlay(const std::string&, bool) {}
-std::string sfxPlayingID() { return ""; }
-bool sfxPlaying() { return false; }
-void sfxMix(float*, int) {}
-Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
-
 // deck
 void toggleDeck() {}
 
@@ -66,13 +53,6 @@ void lensStateStep(Frame&) {}
 void lensRestoreMouseSpeed() {}
 
 }  // namespace om
-
-// routes of the subsystems that have not landed yet
-#include "server/routes.h"
-
-namespace om::http {
-void addSoundRoutes() {}
-}  // namespace om::http
 
 // the pop-out deck and the Elgato import
 #include "deck/later.h"

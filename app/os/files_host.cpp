@@ -59,6 +59,8 @@ bool renamePath(const std::string& from, const std::string& to) {
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+  // "readFile NAME" fails the read of every file of that name.
+  if (fakeos::failing(("readFile " + fs::path(path).filename().string()).c_str())) return false;
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   std::error_code ec;

@@ -10,6 +10,10 @@ namespace om::os {
 // zero byte.
 bool shellOpen(const std::string& target, const std::string& args = "", const std::string& dir = "");
 
+// Starts a program elevated (the "runas" verb: Windows asks the user) with a
+// hidden window and no working folder. True when the shell accepted it.
+bool shellRunAs(const std::string& file, const std::string& args);
+
 // The Open dialog, owned by the window in front: `filter` is pairs of label
 // and pattern each ended by a NUL, the whole ended by a second NUL. The chosen
 // full path, "" when cancelled. Blocks the calling thread while it is shown.

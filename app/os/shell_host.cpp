@@ -17,6 +17,13 @@ bool shellOpen(const std::string& target, const std::string& args, const std::st
   return true;
 }
 
+bool shellRunAs(const std::string& file, const std::string& args) {
+  if (fakeos::failing("shellRunAs")) return false;
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  fakeos::state().opened.push_back("runas:" + file + (args.empty() ? "" : "\t" + args));
+  return true;
+}
+
 void messageBox(const std::string& text, const std::string& title) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   std::lock_guard<std::mutex> l(fakeos::state().mu);

@@ -23,6 +23,14 @@ bool shellOpen(const std::string& target, const std::string& args, const std::st
   return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
+bool shellRunAs(const std::string& file, const std::string& args) {
+  auto exec = WINPROC(ShellExecuteW);
+  if (!exec || file.find('\0') != std::string::npos || args.find('\0') != std::string::npos) return false;
+  std::wstring f = u16(file), a = u16(args);
+  HINSTANCE r = exec(nullptr, L"runas", f.c_str(), args.empty() ? nullptr : a.c_str(), nullptr, SW_HIDE);
+  return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
 void messageBox(const std::string& text, const std::string& title) {
   if (auto box = WINPROC(MessageBoxW))
     box(nullptr, u16(text).c_str(), u16(title).c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);

@@ -9,6 +9,7 @@
 #include "audio/voicefx.h"
 #include "core/services.h"
 #include "fakeaudio_util.h"
+#include "sfx_util.h"
 
 using namespace om;
 using namespace om::fakeaudio;
@@ -330,4 +331,27 @@ TEST(VoiceEngine, DeviceListIsCachedFourSeconds) {
   EXPECT_EQ(voiceDevices().outs.size(), 2u);  // from the cache
   fakeNow += milliseconds(200);
   EXPECT_EQ(voiceDevices().outs.size(), 1u);
+}
+
+// The soundboard's clip joins before the limiter: a full-scale clip over a
+// loud voice never goes past the limiter's ceiling into the cable.
+TEST(VoiceEngine, ClipOverALoudVoiceStaysUnderTheCeiling) {
+  sfxtest::fresh();
+  sfxtest::putClip("full", std::vector<float>(48000, 1.0f));
+  fakedesk::make();
+  Rig r;
+  r.cfg->voice.route = true;
+  r.cfg->voice.micGain = 20;
+  r.pace("cab", 256);
+  ASSERT_TRUE(voiceEngineStart(r.e));
+  ASSERT_EQ(sfxPlay("full", false), "");
+  for (int i = 0; i < 100; i++) r.round();
+  EXPECT_TRUE(sfxPlaying());
+  auto cab = endpoint("cab").played;
+  ASSERT_GT(cab.size(), 20000u);
+  float peak = 0;
+  for (float x : cab) peak = std::max(peak, std::fabs(x));
+  EXPECT_LE(peak, 0.9f + 1e-5f);
+  EXPECT_GT(peak, 0.85f);
+  sfxPlay("", false);
 }

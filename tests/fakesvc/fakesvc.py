@@ -61,6 +61,14 @@ START = {
     "mc_versions": {"items": [{"id": "1.21.1"}, {"id": "1.20.4"}]},
 }
 
+# The shared equaliser curves of the sound pane (kind "sound").
+SOUND_ITEMS = [
+    {"id": "o1", "name": "Footsteps pro", "by": "talmeric", "official": True, "likes": 12, "liked": False,
+     "cfg": {"kind": "sound", "bands": [-4, -4, -2, 0, 0, 1, 4, 5, 2, 0]}},
+    {"id": "m1", "name": "Loud steps", "by": "bob", "official": False, "likes": 3, "liked": False,
+     "cfg": {"kind": "sound", "bands": [6, 5, 3, 0, 0, 0, 0, 1, 2, 3]}},
+]
+
 # The generated streams repeat this block.
 GEN_BLOCK = hashlib.shake_256(b"TALMERIC Ombrel test stream").digest(1 << 20)
 
@@ -219,6 +227,9 @@ class Handler(BaseHTTPRequestHandler):
             if not self.authed(st):
                 return self.reply(401, {"error": "Link your account first."})
             return self.reply(200, {"ok": True})
+        # ---- sound: the shared equaliser curves (likes, uses and shares land in the log) ----
+        if p == "xhair" and m == "GET" and q.get("kind", [""])[0] == "sound":
+            return self.reply(200, {"items": SOUND_ITEMS, "total": len(SOUND_ITEMS), "page": 1, "pages": 1})
         if p == "xhair" or p.startswith("xhair/") or (p == "sfx" and m == "POST"):
             return self.reply(200, {"method": m, "path": self.path, "items": [], "total": 0, "page": 1, "pages": 1,
                                     "liked": True})

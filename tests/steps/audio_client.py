@@ -5,8 +5,6 @@ tools/wine.sh (a 150 Hz sawtooth fed as the microphone).
 Usage: audio_client.py PANEL_URL_FILE VOICEWAV
 Prints one line per check and a closing "audio: N passed, N failed" line.
 """
-import http.client
-import json
 import math
 import os
 import re
@@ -16,23 +14,15 @@ import sys
 import tempfile
 import time
 
-from steplib import check, finish, read_panel_url
+from steplib import check, finish, panel_call, read_panel_url, wait_for
 
 url_file, voicewav = sys.argv[1], sys.argv[2]
 addr, host, key, port = read_panel_url(url_file)
 tmp = tempfile.mkdtemp()
 
 def call(method, path, body=None):
-    c = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
-    data = json.dumps(body).encode() if body is not None else None
-    c.request(method, path, body=data, headers={"X-Key": key, "Content-Type": "application/json"})
-    r = c.getresponse()
-    got = r.read()
-    c.close()
-    try:
-        return r.status, json.loads(got)
-    except ValueError:
-        return r.status, None
+    st, j, _, _ = panel_call(port, key, method, path, body)
+    return st, j
 
 
 def state():
@@ -75,18 +65,6 @@ def level(path):
 
 def cents(f, ref):
     return 1200 * math.log2(f / ref) if f > 0 else 9999
-
-
-def wait_for(cond, sec):
-    end = time.time() + sec
-    while time.time() < end:
-        try:
-            if cond():
-                return True
-        except (OSError, ValueError, TypeError, KeyError):
-            pass
-        time.sleep(0.3)
-    return False
 
 
 # Devices as Wine lists them.

@@ -33,3 +33,35 @@ def read_panel_url(url_file):
         time.sleep(0.2)
     host = addr[len("http://"):].split("/", 1)[0]
     return addr, host, addr.rsplit("k=", 1)[-1], int(host.split(":")[1])
+
+
+def wait_for(cond, sec):
+    """True once cond() holds, polled every 0.3 s for up to sec seconds (a
+    condition that raises on a reply not there yet counts as not holding)."""
+    end = time.time() + sec
+    while time.time() < end:
+        try:
+            if cond():
+                return True
+        except (OSError, ValueError, TypeError, KeyError):
+            pass
+        time.sleep(0.3)
+    return False
+
+
+def panel_call(port, key, method, path, body=None):
+    """One request to the panel with its key: (status, JSON reply or None, raw
+    bytes, Content-Type)."""
+    import http.client
+    import json
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+    data = json.dumps(body).encode() if body is not None else None
+    c.request(method, path, body=data, headers={"X-Key": key, "Content-Type": "application/json"})
+    r = c.getresponse()
+    got = r.read()
+    c.close()
+    try:
+        j = json.loads(got)
+    except ValueError:
+        j = None
+    return r.status, j, got, r.getheader("Content-Type", "")
