@@ -60,17 +60,30 @@ void BM_RenderDefault(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderDefault)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// FNV-1a of the bitmap's bytes, folded to 32 bits (a counter is a double):
+// the same number before and after a change shows the same pixels.
+double checksum(const std::vector<uint8_t>& px) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
+  return double(uint32_t(h ^ (h >> 32)));
+}
+
 void BM_RenderLargest(benchmark::State& st) {
   XCfg c = largest();
   if (!c.img.on) st.SkipWithError("picture refused");
   double fire = double(st.range(0)) / 2;
   int side = 0;
+  double sum = 0;
   for (auto _ : st) {
     XBitmap b = renderX(c, fire, 1);
     side = b.side;
     benchmark::DoNotOptimize(b.px.data());
+    st.PauseTiming();
+    sum = checksum(b.px);
+    st.ResumeTiming();
   }
   st.counters["side"] = side;
+  st.counters["fnv"] = sum;
 }
 BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
