@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "core/tray.h"
 #include "os/display.h"
+#include "os/input.h"
 
 namespace om {
 
@@ -124,6 +125,8 @@ bool uiFrame(UiLoop& u, int& waitMs) {
   f.cfg = snapshot();
   f.now = u.clock();
   f.fast = false;
+  // The keys this frame reads are read again only where input has arrived.
+  os::keyFrame();
 
   if (f.due(Step::Monitors)) publishMonitors(u);
   int mi = f.cfg->monitor;

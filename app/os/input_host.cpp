@@ -8,4 +8,6 @@ bool keyDown(int vk) {
   return fakeos::state().desk.keysDown.count(vk) > 0;
 }
 
+void keyFrame() {}  // the fake's keys cost nothing to read
+
 }  // namespace om::os

@@ -1,13 +1,59 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #include "os/input.h"
 #include "os/procs_win.h"
 
 namespace om::os {
 
-bool keyDown(int vk) {
+namespace {
+
+// Input this recent reads every key again: events in the same millisecond
+// share one time, so one may come after the keys were read with the same time.
+constexpr DWORD kRecentMs = 100;
+// Every key is read again at least this often, whatever the input time says
+// (keys can change where the time does not follow, such as another desktop).
+constexpr DWORD kRefreshMs = 1000;
+
+struct KeyMemory {
+  bool framed = false;  // keyFrame was called on this thread
+  DWORD input = 0;      // the system's last input time when the keys were forgotten
+  DWORD forgot = 0;     // when they were
+  int8_t state[256];    // -1 not read, 0 up, 1 down
+};
+thread_local KeyMemory tKeys;
+
+bool readKey(int vk) {
   auto state = WINPROC(GetAsyncKeyState);
   return state && (state(vk) & 0x8000) != 0;
+}
+
+}  // namespace
+
+bool keyDown(int vk) {
+  KeyMemory& m = tKeys;
+  if (!m.framed || vk < 0 || vk > 255) return readKey(vk);
+  int8_t& s = m.state[vk];
+  if (s < 0) s = readKey(vk) ? 1 : 0;
+  return s == 1;
+}
+
+void keyFrame() {
+  KeyMemory& m = tKeys;
+  auto lastInput = WINPROC(GetLastInputInfo);
+  LASTINPUTINFO li{};
+  li.cbSize = sizeof li;
+  const bool known = lastInput && lastInput(&li);
+  const DWORD now = GetTickCount();
+  if (m.framed && known && li.dwTime == m.input && now - li.dwTime >= kRecentMs && now - m.forgot < kRefreshMs)
+    return;  // nothing has arrived since the keys were read
+  m.framed = true;
+  m.input = li.dwTime;
+  m.forgot = now;
+  std::fill(std::begin(m.state), std::end(m.state), int8_t(-1));
 }
 
 }  // namespace om::os
