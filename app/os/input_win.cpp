@@ -17,11 +17,16 @@ constexpr DWORD kRecentMs = 100;
 // Every key is read again at least this often, whatever the input time says
 // (keys can change where the time does not follow, such as another desktop).
 constexpr DWORD kRefreshMs = 1000;
+// While no input is recent the input time is asked every second frame only:
+// a press, held for some tens of milliseconds, is still read while down.
+constexpr int kQuietStride = 2;
 
 struct KeyMemory {
   bool framed = false;  // keyFrame was called on this thread
   DWORD input = 0;      // the system's last input time when the keys were forgotten
   DWORD forgot = 0;     // when they were
+  bool live = true;     // input was recent at the last question
+  int frames = 0;       // frames since the last question
   int8_t state[256];    // -1 not read, 0 up, 1 down
 };
 thread_local KeyMemory tKeys;
@@ -43,12 +48,15 @@ bool keyDown(int vk) {
 
 void keyFrame() {
   KeyMemory& m = tKeys;
+  if (m.framed && !m.live && ++m.frames < kQuietStride) return;
+  m.frames = 0;
   auto lastInput = WINPROC(GetLastInputInfo);
   LASTINPUTINFO li{};
   li.cbSize = sizeof li;
   const bool known = lastInput && lastInput(&li);
   const DWORD now = GetTickCount();
-  if (m.framed && known && li.dwTime == m.input && now - li.dwTime >= kRecentMs && now - m.forgot < kRefreshMs)
+  m.live = !known || now - li.dwTime < kRecentMs;
+  if (m.framed && known && li.dwTime == m.input && !m.live && now - m.forgot < kRefreshMs)
     return;  // nothing has arrived since the keys were read
   m.framed = true;
   m.input = li.dwTime;
