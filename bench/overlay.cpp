@@ -23,6 +23,19 @@
 // The calling thread's share falls by some 2.3 times; on that loaded machine
 // the helper threads wait for cores, so the wall time does not show it. The
 // 4 ms frame is not reached: the final pass's divisions per pixel remain.
+//
+// Helper threads kept from one render to the next (no thread start per band
+// set), and the final pass laid out a row at a time in loops the compiler
+// widens (two pixels per instruction, every division still a division; the
+// "fnv" counter is the same before and after), measured with the machine's
+// load average at 19-26, the code before and after side by side in one run,
+// 2026-12-17 (wall / CPU of the calling thread):
+//                              before                 after
+//   BM_RenderLargest/0..2      253-420 ms / 32-41 ms  71-146 ms / 10-16 ms
+// Still not within the 4 ms frame. By perf, a third of what remains is the
+// picture's bilinear sampling (four samples a pixel, each weight divided by
+// 255 as before); the rest is shape coverage (the dashed ring's angles), the
+// glow's blur and the blend, each already spread over the threads.
 #include <benchmark/benchmark.h>
 
 #include "base/base64.h"
