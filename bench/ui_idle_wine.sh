@@ -19,9 +19,9 @@
 # set_timer (1.8 a frame):
 #   before  select, set_timer, set_queue_mask; some 15 key reads, each a look at
 #           the display connection (get_key_state 0.1); every 1.5 s the
-#           topmost raise (about 0.3 a frame each of get_process_winstation,
+#           topmost raise (about 0.2 a frame each of get_process_winstation,
 #           set_user_object_info, enum_key) and every 0.5 s the foreground
-#           program's name                                      about 4.3
+#           program's name                                      about 3.4
 #   after   select 1.1, set_timer 0.8, set_queue_mask 0.4 (messages every
 #           other frame), get_last_input_time 0.4 (keys read only after
 #           input), nothing else above 0.1                      about 2.7
