@@ -23,6 +23,19 @@
 // The calling thread's share falls by some 2.3 times; on that loaded machine
 // the helper threads wait for cores, so the wall time does not show it. The
 // 4 ms frame is not reached: the final pass's divisions per pixel remain.
+//
+// Helper threads kept from one render to the next (no thread start per band
+// set), and the final pass laid out a row at a time in loops the compiler
+// widens (two pixels per instruction, every division still a division; the
+// "fnv" counter is the same before and after), measured with the machine's
+// load average at 19-26, the code before and after side by side in one run,
+// 2026-12-17 (wall / CPU of the calling thread):
+//                              before                 after
+//   BM_RenderLargest/0..2      253-420 ms / 32-41 ms  71-146 ms / 10-16 ms
+// Still not within the 4 ms frame. By perf, a third of what remains is the
+// picture's bilinear sampling (four samples a pixel, each weight divided by
+// 255 as before); the rest is shape coverage (the dashed ring's angles), the
+// glow's blur and the blend, each already spread over the threads.
 #include <benchmark/benchmark.h>
 
 #include "base/base64.h"
@@ -60,17 +73,30 @@ void BM_RenderDefault(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderDefault)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// FNV-1a of the bitmap's bytes, folded to 32 bits (a counter is a double):
+// the same number before and after a change shows the same pixels.
+double checksum(const std::vector<uint8_t>& px) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
+  return double(uint32_t(h ^ (h >> 32)));
+}
+
 void BM_RenderLargest(benchmark::State& st) {
   XCfg c = largest();
   if (!c.img.on) st.SkipWithError("picture refused");
   double fire = double(st.range(0)) / 2;
   int side = 0;
+  double sum = 0;
   for (auto _ : st) {
     XBitmap b = renderX(c, fire, 1);
     side = b.side;
     benchmark::DoNotOptimize(b.px.data());
+    st.PauseTiming();
+    sum = checksum(b.px);
+    st.ResumeTiming();
   }
   st.counters["side"] = side;
+  st.counters["fnv"] = sum;
 }
 BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

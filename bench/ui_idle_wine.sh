@@ -6,6 +6,28 @@
 #   bench/ui_idle_wine.sh [seconds]   (build/win/ombrel.exe must exist)
 # With COUNT=1 it also counts the Wine server requests of one idle frame of
 # each (WINEDEBUG=+server, over the same seconds).
+#
+# Measured 2026-12-17 on the 8-core build machine with other builds running
+# (load average 15-26, which moves the bare loop itself between 4.1 and 6.1 %),
+# the program before and after in turn against the same bare loop, 20 s each:
+#                      ombrel.exe (process + server)   ratio to the bare loop
+#   before             9.3 / 10.8 / 11.4 %              1.63 / 1.88 / 1.87
+#   after              7.8 /  9.5 /  9.4 %              1.69 / 1.73 / 1.91
+# (10 s pairs earlier the same day: before 2.11 / 1.42 / 1.92 / 2.09 / 2.24 /
+# 2.19, after 1.62 / 1.77 / 1.64 / 1.61 / 1.85 / 2.06.) Server requests of the
+# UI thread per idle frame (COUNT=1), against the bare loop's select and
+# set_timer (1.8 a frame):
+#   before  select, set_timer, set_queue_mask; some 15 key reads, each a look at
+#           the display connection (get_key_state 0.1); every 1.5 s the
+#           topmost raise (about 0.2 a frame each of get_process_winstation,
+#           set_user_object_info, enum_key) and every 0.5 s the foreground
+#           program's name                                      about 3.4
+#   after   select 1.1, set_timer 0.8, set_queue_mask 0.4 (messages every
+#           other frame), get_last_input_time 0.4 (keys read only after
+#           input), nothing else above 0.1                      about 2.7
+# The 1.5 goal is not shown on this loaded machine: the wait for messages
+# (one request and a display look every other frame), the input-time question
+# and the other threads (the audio meters' 30 ms poll) remain.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh

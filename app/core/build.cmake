@@ -6,7 +6,7 @@ file(MAKE_DIRECTORY ${GEN})
 # the portable renderer files.
 set(MKICON_XRENDER ${CMAKE_SOURCE_DIR}/app/overlay/xrender.cpp ${CMAKE_SOURCE_DIR}/app/overlay/picture.cpp
   ${CMAKE_SOURCE_DIR}/app/overlay/coverage.cpp ${CMAKE_SOURCE_DIR}/app/overlay/blur.cpp
-  ${CMAKE_SOURCE_DIR}/app/overlay/bands.cpp)
+  ${CMAKE_SOURCE_DIR}/app/overlay/bands.cpp ${CMAKE_SOURCE_DIR}/app/overlay/layers.cpp)
 set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core/appicon.cpp
   ${CMAKE_SOURCE_DIR}/app/base/png.cpp ${CMAKE_SOURCE_DIR}/app/core/crosshair.cpp ${CMAKE_SOURCE_DIR}/app/base/json.cpp
   ${CMAKE_SOURCE_DIR}/app/base/utf8.cpp ${CMAKE_SOURCE_DIR}/app/base/base64.cpp ${MKICON_XRENDER})

@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "core/tray.h"
 #include "os/display.h"
+#include "os/input.h"
 
 namespace om {
 
@@ -85,6 +86,9 @@ void uiStart(UiLoop& u) {
 }
 
 static void raiseOverlays(const Overlays& w) {
+  // Already on top in this order (the usual case): raising would change
+  // nothing and costs the system more than the look.
+  if (os::onTopInOrder({w.notes, w.keys, w.hud, w.toast, w.mic, w.cross, w.scope, w.dim})) return;
   for (os::Window h : {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes}) os::raiseTopmost(h);
 }
 
@@ -124,6 +128,8 @@ bool uiFrame(UiLoop& u, int& waitMs) {
   f.cfg = snapshot();
   f.now = u.clock();
   f.fast = false;
+  // The keys this frame reads are read again only where input has arrived.
+  os::keyFrame();
 
   if (f.due(Step::Monitors)) publishMonitors(u);
   int mi = f.cfg->monitor;

@@ -25,4 +25,11 @@ void sendInput(const std::vector<KbInput>& recs);
 // One keybd_event call (scan 0, extra 0).
 void keybdEvent(int vk, uint32_t flags);
 
+// Starts a frame of key reads on the calling thread. From then on keyDown on
+// this thread answers a key it has already read from memory for as long as no
+// keyboard or mouse input has arrived since: an idle frame then asks the
+// system one question instead of one for each key. Threads that never call it
+// read every key afresh.
+void keyFrame();
+
 }  // namespace om::os

@@ -35,4 +35,6 @@ void keybdEvent(int vk, uint32_t flags) {
   fakeinput::input().events.emplace_back(vk, flags);
 }
 
+void keyFrame() {}  // the fake's keys cost nothing to read
+
 }  // namespace om::os

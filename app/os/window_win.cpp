@@ -21,6 +21,9 @@ constexpr DWORD kOverlayExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLW
 static_assert(kOverlayExStyle == 0x080800A8);
 constexpr DWORD kExcludeFromCapture = 0x11;
 constexpr int kMessageWakes = 8;
+// Every this many waits also wakes for the thread's messages; the others wait
+// for the timer alone (see frameWait).
+constexpr int kMessageEvery = 2;
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
 #endif
@@ -108,6 +111,18 @@ void raiseTopmost(Window w) {
     pos(HWND(w), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+bool onTopInOrder(const std::vector<Window>& topDown) {
+  auto top = WINPROC(GetTopWindow);
+  auto next = WINPROC(GetWindow);
+  if (!top || !next || topDown.empty()) return false;
+  HWND at = top(nullptr);
+  for (Window w : topDown) {
+    if (!w || at != HWND(w)) return false;
+    at = next(at, GW_HWNDNEXT);
+  }
+  return true;
+}
+
 std::pair<int, int> screenSize() {
   auto metric = WINPROC(GetSystemMetrics);
   if (!metric) return {0, 0};
@@ -165,7 +180,12 @@ void frameWait(FrameTimer& t, int ms) {
   // included) and dispatches them, so that a frame never has to look for
   // messages itself: an idle frame then costs the system nothing but the
   // timer. A few wake-ups a frame at most; after that the timer alone.
-  auto msgWait = WINPROC(MsgWaitForMultipleObjectsEx);
+  // Every other wait is for the timer alone: waiting for messages too costs
+  // the system more than the timer does (under Wine a round trip more and a
+  // look at the display connection), and a message that comes meanwhile is
+  // taken at the next wait, one frame later at most.
+  static thread_local unsigned waits = 0;
+  auto msgWait = ++waits % kMessageEvery == 0 ? WINPROC(MsgWaitForMultipleObjectsEx) : nullptr;
   for (int wakes = 0; msgWait && wakes < kMessageWakes; wakes++) {
     DWORD r = msgWait(1, &timer, DWORD(ms) + 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (r != WAIT_OBJECT_0 + 1) return;  // the timer (or a failure)

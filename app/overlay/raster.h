@@ -59,3 +59,37 @@ struct Span {
 };
 
 }  // namespace om
+
+namespace om {
+
+// One row of the crosshair's final pass: the straight colour (0..255) and
+// alpha of each pixel as the layers go over it, bottom up. Each layer gives
+// every pixel exactly what the plain per-pixel blend gives:
+//   na = a + A (1 - a);  C = (c a + C A (1 - a)) / na;  A = na
+// and leaves pixels whose layer alpha is not above 0 as they are. The loops
+// run over whole rows so that the compiler can do several pixels at once.
+struct RowLayers {
+  std::vector<double> r, g, b, a;
+  void reset(int n);  // n pixels, nothing on them
+};
+
+// One colour with alpha al[i] over the pixels i0 .. i1. Dense: for layers
+// that cover most of their pixels (the glow).
+void overColour(RowLayers& L, int i0, int i1, const double* al, const Rgb& c);
+// The same for layers that leave most pixels bare (the shapes, the outline):
+// only pixels with alpha above 0 are worked out.
+void overColourSparse(RowLayers& L, int i0, int i1, const double* al, const Rgb& c);
+
+// Where the picture lies: bitmap pixels per picture pixel (k), the cosine and
+// sine that turn bitmap offsets into picture ones, the bitmap's half side, and
+// the two factors on the picture's own alpha (its layer's, then the whole
+// crosshair's).
+struct PicPlace {
+  const Image* im = nullptr;
+  double k = 1, cos = 1, sin = 0, half = 0, imgAlpha = 1, alpha = 1;
+};
+// The picture, sampled bilinearly, over the pixels of bitmap row py in
+// columns x0 .. x1; element 0 of L is column `lo`.
+void overPicture(RowLayers& L, int lo, int x0, int x1, int py, const PicPlace& p);
+
+}  // namespace om

@@ -289,30 +289,6 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
     auto col = [&](double dx) { return std::clamp(dx + half - 0.5, -2.0, double(N + 1)); };
     lo = std::max(0, int(std::ceil(col(sp.lo))) - 1), hi = std::min(N - 1, int(std::floor(col(sp.hi))) + 1);
   };
-  // Straight colour and alpha of the picture at a bitmap pixel; false where it has none.
-  auto picAt = [&](int px, int py, float& pa, float rgb[3]) {
-    const int w = im->w, h = im->h;
-    double dx = px + 0.5 - half, dy = py + 0.5 - half;
-    double u = (dx * pcr - dy * psr) / k + w / 2.0 - 0.5, v = (dx * psr + dy * pcr) / k + h / 2.0 - 0.5;
-    if (u < -1 || v < -1 || u > w || v > h) return false;
-    int iu = int(std::floor(u)), iv = int(std::floor(v));
-    double fu = u - iu, fv = v - iv, sum = 0, cr0 = 0, cg = 0, cb = 0;
-    for (int j = 0; j < 2; j++)
-      for (int i = 0; i < 2; i++) {
-        int x = iu + i, y = iv + j;
-        if (x < 0 || y < 0 || x >= w || y >= h) continue;
-        const uint8_t* q = &im->rgba[(size_t(y) * w + x) * 4];
-        if (q[3] == 0) continue;  // its weight would be 0
-        double wt = (1 - std::abs(i - fu)) * (1 - std::abs(j - fv)) * q[3] / 255.0;
-        if (wt <= 0) continue;
-        sum += wt, cr0 += q[0] * wt, cg += q[1] * wt, cb += q[2] * wt;
-      }
-    if (sum <= 0) return false;
-    pa = float(sum);
-    rgb[0] = float(cr0 / sum), rgb[1] = float(cg / sum), rgb[2] = float(cb / sum);
-    return true;
-  };
-
   Rgb col = rgbOf(c.color);
   if (!c.fire.col.empty() && fire > 0) {
     Rgb fc = rgbOf(c.fire.col);
@@ -321,8 +297,13 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   }
   const Rgb olc = rgbOf(c.ol.color);
 
+  PicPlace place;
+  if (im) place = {im.get(), k, pcr, psr, half, c.img.a, c.a};
+
   auto rowIn = [](const PixRect& r, int py) { return r.y0 <= py && py <= r.y1 && r.x0 <= r.x1; };
   forRowBands(0, N - 1, N, [&](int b0, int b1) {
+    RowLayers L;
+    std::vector<double> al(static_cast<size_t>(N));
     for (int py = b0; py <= b1; py++) {
       const bool inFill = rowIn(fillArea, py), inOutline = c.ol.on && rowIn(outlineArea, py),
                  inGlow = c.glow.on && rowIn(glowArea, py);
@@ -332,30 +313,36 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
       if (inFill) lo = std::min(lo, fillArea.x0), hi = std::max(hi, fillArea.x1);
       if (inOutline) lo = std::min(lo, outlineArea.x0), hi = std::max(hi, outlineArea.x1);
       if (inGlow) lo = std::min(lo, glowArea.x0), hi = std::max(hi, glowArea.x1);
+      if (lo > hi) continue;
+      L.reset(hi - lo + 1);
+      const size_t row = size_t(py) * N;
+      // The layers bottom up: picture, glow, outline, shapes. Each one's
+      // alpha is +0 outside its rectangle, which leaves those pixels alone.
+      if (picLo <= picHi) overPicture(L, lo, picLo, picHi, py, place);
+      if (inGlow) {
+        const float* gv = &glow[row];
+        for (int x = glowArea.x0; x <= glowArea.x1; x++) {
+          const double m = gv[x] * 1.6;
+          al[size_t(x - lo)] = (m < 1.0 ? m : 1.0) * c.glow.a * c.a;
+        }
+        overColour(L, glowArea.x0 - lo, glowArea.x1 - lo, al.data(), col);
+      }
+      if (inOutline) {
+        const float* ov = &outline[row];
+        for (int x = outlineArea.x0; x <= outlineArea.x1; x++) al[size_t(x - lo)] = ov[x] * c.ol.a * c.a;
+        overColourSparse(L, outlineArea.x0 - lo, outlineArea.x1 - lo, al.data(), olc);
+      }
+      if (inFill) {
+        const float* fv = &fill[row];
+        for (int x = fillArea.x0; x <= fillArea.x1; x++) al[size_t(x - lo)] = fv[x] * c.a;
+        overColourSparse(L, fillArea.x0 - lo, fillArea.x1 - lo, al.data(), col);
+      }
       for (int px = lo; px <= hi; px++) {
-        const size_t at = size_t(py) * N + px;
-        auto from = [&](bool rowOn, const PixRect& r, const std::vector<float>& v) {
-          return rowOn && r.x0 <= px && px <= r.x1 ? v[at] : 0.0f;
-        };
-        const float fv = from(inFill, fillArea, fill), ov = from(inOutline, outlineArea, outline),
-                    gv = from(inGlow, glowArea, glow);
-        const bool onPic = px >= picLo && px <= picHi;
-        if (!onPic && !(fv > 0) && !(ov > 0) && !(gv > 0)) continue;  // every layer would be skipped
-        double R = 0, G = 0, B = 0, A = 0;
-        auto over = [&](double r, double g2, double b, double a) {
-          if (a <= 0) return;
-          double na = a + A * (1 - a), keep = A * (1 - a);
-          R = (r * a + R * keep) / na, G = (g2 * a + G * keep) / na, B = (b * a + B * keep) / na;
-          A = na;
-        };
-        float pa = 0, prgb[3];
-        if (onPic && picAt(px, py, pa, prgb)) over(prgb[0], prgb[1], prgb[2], pa * c.img.a * c.a);
-        if (c.glow.on) over(col.r, col.g, col.b, std::min(1.0, gv * 1.6) * c.glow.a * c.a);
-        if (c.ol.on) over(olc.r, olc.g, olc.b, ov * c.ol.a * c.a);
-        over(col.r, col.g, col.b, fv * c.a);
+        const size_t i = size_t(px - lo);
+        const double A = L.a[i];
         if (A <= 0) continue;
-        uint8_t* q = &out.px[at * 4];
-        q[0] = uint8_t(B * A + 0.5), q[1] = uint8_t(G * A + 0.5), q[2] = uint8_t(R * A + 0.5);
+        uint8_t* q = &out.px[(row + px) * 4];
+        q[0] = uint8_t(L.b[i] * A + 0.5), q[1] = uint8_t(L.g[i] * A + 0.5), q[2] = uint8_t(L.r[i] * A + 0.5);
         q[3] = uint8_t(A * 255 + 0.5);
       }
     }

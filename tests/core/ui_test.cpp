@@ -378,3 +378,37 @@ TEST_F(Ui, BalloonCutsTitleAndText) {
     EXPECT_EQ(d.balloons[0].second.size(), 255u);
   });
 }
+
+TEST_F(Ui, ForegroundNameIsAskedAgainWhenItsProcessChangesOrAfter5s) {
+  auto foreground = [](unsigned pid, std::string path) {
+    fakeos::desk([&](fakeos::Desktop& d) { d.fgPid = pid, d.processes[pid] = path; });
+  };
+  auto exe = [] {
+    UiState& s = uiState();
+    std::lock_guard<std::mutex> l(s.mu);
+    return s.fgExe;
+  };
+  Loop l;
+  foreground(7, "C:\\Games\\Lane.exe");
+  l.at(1s);
+  ASSERT_TRUE(l.frame());
+  EXPECT_EQ(exe(), "lane.exe");
+  // The same process: the name it had is kept for a while...
+  foreground(7, "C:\\Games\\Other.exe");
+  l.at(2s);
+  ASSERT_TRUE(l.frame());
+  EXPECT_EQ(exe(), "lane.exe");
+  // ...but not past 5 s, when the id may belong to a new program.
+  l.at(7s);
+  ASSERT_TRUE(l.frame());
+  EXPECT_EQ(exe(), "other.exe");
+  // Another process is asked for at once.
+  foreground(8, "C:\\Tools\\Next.exe");
+  l.at(7600ms);
+  ASSERT_TRUE(l.frame());
+  EXPECT_EQ(exe(), "next.exe");
+  foreground(0, "");
+  l.at(8200ms);
+  ASSERT_TRUE(l.frame());
+  EXPECT_EQ(exe(), "");
+}
