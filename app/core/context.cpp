@@ -5,15 +5,18 @@
 #include "core/frame_hooks.h"
 #include "core/paths.h"
 #include "os/process.h"
+#include "os/winmsg.h"
 
 namespace om {
 
 void gameContextStep(Frame&) {
+  uintptr_t wnd = os::foregroundWindow();
   unsigned pid = os::foregroundPid();
   std::string exe = pid ? lowerText(baseName(os::processImagePath(pid))) : "";
   UiState& u = uiState();
   std::lock_guard<std::mutex> l(u.mu);
   u.fgExe = std::move(exe);
+  u.fgWnd = wnd;
 }
 
 }  // namespace om

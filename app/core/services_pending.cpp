@@ -31,17 +31,11 @@ bool nvInit() { return false; }
 
 // games and play
 void scanClips(bool) {}
-void setTimer(bool) {}
 void saveClip() {}
 void afterClip() {}
 void replayEnsure() {}
-KeepToggle toggleKeep() { return {}; }
-void discordTick(const std::string&, const std::string&, const Config&) {}
 bool replayEnabled() { return false; }
 std::string clipFail() { return ""; }
-std::string discordStatus() { return ""; }
-std::vector<KeptWindow> keepList() { return {}; }
-void unkeep(const std::string&) {}
 
 // voice and sound
 std::string eqDir() { return ""; }
@@ -62,7 +56,6 @@ std::string deckPress(int, int) { return ""; }
 Json hwList() { return Json::array(); }
 
 // the UI frame's steps (frame_hooks.h)
-void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
 void lensStateStep(Frame&) {}
 void lensRestoreMouseSpeed() {}
