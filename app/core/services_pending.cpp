@@ -30,12 +30,6 @@ Json displayStatus() {
 bool nvInit() { return false; }
 
 // games and play
-void scanClips(bool) {}
-void saveClip() {}
-void afterClip() {}
-void replayEnsure() {}
-bool replayEnabled() { return false; }
-std::string clipFail() { return ""; }
 
 // voice and sound
 std::string eqDir() { return ""; }
