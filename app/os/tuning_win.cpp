@@ -1,3 +1,6 @@
+#include <windows.h>
+#include <mmsystem.h>
+
 #include "os/procs_win.h"
 #include "os/tuning.h"
 
