@@ -30,6 +30,7 @@ std::string gSavedPlan;
 
 std::mutex gTempMu;      // the temp-size cache
 bool gTempKnown = false;
+std::string gTempOf;  // the folder measured
 int64_t gTempMiB = 0;
 std::chrono::steady_clock::time_point gTempAt;
 
@@ -196,14 +197,16 @@ nlohmann::json perfState() {
 int64_t tempSize() {
   std::lock_guard<std::mutex> l(gTempMu);
   auto now = std::chrono::steady_clock::now();
-  if (gTempKnown && now - gTempAt < std::chrono::seconds(60)) return gTempMiB;
+  std::string dir = os::tempDir();
+  if (gTempKnown && dir == gTempOf && now - gTempAt < std::chrono::seconds(60)) return gTempMiB;
   uint64_t bytes = 0;
-  walkFiles(os::tempDir(), 64, [&](const std::string&, const os::DirEntry& e, int) {
+  walkFiles(dir, 64, [&](const std::string&, const os::DirEntry& e, int) {
     if (!e.dir && e.sizeOK) bytes += e.size;
     return true;
   });
   gTempMiB = int64_t(bytes >> 20);
   gTempAt = now;
+  gTempOf = dir;
   gTempKnown = true;
   return gTempMiB;
 }

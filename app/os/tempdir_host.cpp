@@ -8,7 +8,7 @@
 namespace om::faketemp {
 namespace {
 std::mutex gMu;
-std::string gDir = "/tmp";
+std::string gDir;  // none until a test names one
 }  // namespace
 void setTempDir(const std::string& path) {
   std::lock_guard<std::mutex> l(gMu);
