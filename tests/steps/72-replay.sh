@@ -103,7 +103,7 @@ r=$(api POST "/api/perf?do=accel&v=1")
 check "mouse acceleration on reaches the state" '[[ $r == *"\"accel\":true"* ]]'
 r=$(api POST "/api/perf?do=accel&v=0")
 check "... and off again" '[[ $r == *"\"accel\":false"* ]]'
-T="$C/users/$(whoami)/AppData/Local/Temp/ombrel-step"
+T="$("$WINE" winepath -u "$("$WINE" cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')" 2>/dev/null)/ombrel-step"
 rm -rf "$T"
 mkdir -p "$T/emptynew"
 echo old >"$T/old.tmp"
