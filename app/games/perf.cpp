@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,6 +29,33 @@ std::atomic<bool> gTimer{false};
 
 std::mutex gPlanMu;      // the plan saved while a game is in front
 std::string gSavedPlan;
+
+// The play plan's switches run on tasks of their own, one after the other in
+// the order they were asked for, so a restore never lands before the switch
+// it undoes.
+std::mutex gTurnMu;
+std::condition_variable gTurnCv;
+uint64_t gNextTurn = 0, gServing = 0;
+
+uint64_t takeTurn() {
+  std::lock_guard<std::mutex> l(gTurnMu);
+  return gNextTurn++;
+}
+
+void runTurn(uint64_t turn, const std::function<void()>& work) {
+  std::unique_lock<std::mutex> l(gTurnMu);
+  gTurnCv.wait(l, [&] { return gServing == turn; });
+  l.unlock();
+  work();
+  l.lock();
+  gServing++;
+  gTurnCv.notify_all();
+}
+
+void inTurn(std::function<void()> work) {
+  uint64_t t = takeTurn();
+  std::thread([t, work = std::move(work)] { runTurn(t, work); }).detach();
+}
 
 std::mutex gTempMu;      // the temp-size cache
 bool gTempKnown = false;
@@ -137,7 +166,7 @@ void gamePlanStart(const std::string& plan) {
     std::lock_guard<std::mutex> l(gPlanMu);
     if (gSavedPlan.empty()) gSavedPlan = activePlan();
   }
-  std::thread([plan] { setPlan(plan); }).detach();
+  inTurn([plan] { setPlan(plan); });
 }
 
 void gamePlanEnd() {
@@ -146,7 +175,7 @@ void gamePlanEnd() {
     std::lock_guard<std::mutex> l(gPlanMu);
     g.swap(gSavedPlan);
   }
-  if (!g.empty()) std::thread([g] { activate(g); }).detach();
+  if (!g.empty()) inTurn([g] { activate(g); });
 }
 
 void restoreGamePlan() {
@@ -155,7 +184,10 @@ void restoreGamePlan() {
     std::lock_guard<std::mutex> l(gPlanMu);
     g.swap(gSavedPlan);
   }
-  if (!g.empty()) activate(g);
+  // After any switch still on its way.
+  runTurn(takeTurn(), [&] {
+    if (!g.empty()) activate(g);
+  });
 }
 
 void setTimer(bool on) {
@@ -242,7 +274,7 @@ TempClean cleanTemp() {
       folders.push_back(path);
       return true;
     }
-    auto mt = os::fileMTime(path);
+    auto mt = e.mtimeOK ? std::optional<int64_t>(e.mtime) : os::fileMTime(path);
     if (mt && *mt < cutoff && os::removeFile(path)) {
       freed += e.sizeOK ? e.size : 0;
       r.files++;

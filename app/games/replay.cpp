@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <thread>
 
 #include "base/lower.h"
@@ -46,7 +48,7 @@ constexpr uint64_t kMaxUpload = 524288000;
 struct ClipState {
   std::mutex mu;
   std::vector<Clip> list;                   // newest first, at most 60
-  std::map<std::string, Clip> index;        // id -> clip, every clip of the last scan
+  std::unordered_map<std::string, Clip> index;  // id -> clip, every clip of the last scan
   std::map<std::string, std::string> links; // clip path -> share link
   std::string uploading;                    // id of the clip being uploaded
   std::set<std::string> claimed;            // clip paths a clip task has reported
@@ -142,29 +144,30 @@ void scanClips(bool watch) {
   if (watch) roots.push_back(videosDir());
   int64_t cutoff = gClipNow() - 30 * 86400;
   std::vector<Clip> found;
-  std::set<std::string> ids;
+  std::unordered_set<std::string> ids;
   for (const std::string& root : roots)
     walkFiles(root, 1, [&](const std::string& path, const os::DirEntry& e, int) {
       if (e.dir || e.reparse || !isMp4(e.name)) return true;
-      auto mt = os::fileMTime(path);
+      auto mt = e.mtimeOK ? std::optional<int64_t>(e.mtime) : os::fileMTime(path);
       if (!mt || *mt < cutoff) return true;
       std::string id = gid(path);
       if (!ids.insert(id).second) return true;
       found.push_back({id, e.name, int64_t(e.sizeOK ? e.size : 0), *mt, "", path});
       return true;
     });
-  std::stable_sort(found.begin(), found.end(), [](const Clip& a, const Clip& b) { return a.At > b.At; });
-  std::map<std::string, Clip> index;
-  for (const Clip& c : found) index[c.ID] = c;
-  if (found.size() > kListed) found.resize(kListed);
+  std::sort(found.begin(), found.end(), [](const Clip& a, const Clip& b) { return a.At > b.At; });
+  std::vector<Clip> list(found.begin(), found.begin() + std::min(found.size(), kListed));
+  std::unordered_map<std::string, Clip> index;
+  index.reserve(found.size());
+  for (Clip& c : found) index.emplace(c.ID, std::move(c));
   ClipState& s = cs();
   std::lock_guard<std::mutex> l(s.mu);
-  for (Clip& c : found) {
+  for (Clip& c : list) {
     auto it = s.links.find(c.path);
     if (it != s.links.end()) c.Up = it->second;
   }
-  s.list = std::move(found);
-  s.index = std::move(index);
+  s.list = std::move(list);
+  s.index.swap(index);
 }
 
 std::optional<Clip> clipByID(const std::string& id) {
@@ -190,6 +193,10 @@ void afterClip() {
   int64_t start = gClipNow();
   setFail("");
   flash("Saving the last moments\xE2\x80\xA6", kCyan);
+  // A clip another task (an earlier chord) already reported is not this
+  // task's: it keeps waiting for its own and, when only that one came, ends
+  // without a word.
+  bool sawTaken = false;
   for (int poll = 0; poll < 40; poll++) {
     gClipSleep(1500);
     scanClips(snapshot()->replay.watch);
@@ -198,9 +205,8 @@ void afterClip() {
       ClipState& s = cs();
       std::lock_guard<std::mutex> l(s.mu);
       if (!s.list.empty() && s.list.front().At > start - 2) {
-        // Another clip task already reported this one: nothing new for this task.
-        if (s.claimed.count(s.list.front().path)) return;
-        c = s.list.front();
+        if (s.claimed.count(s.list.front().path)) sawTaken = true;
+        else c = s.list.front();
       }
     }
     if (!c) continue;
@@ -211,7 +217,10 @@ void afterClip() {
     {
       ClipState& s = cs();
       std::lock_guard<std::mutex> l(s.mu);
-      if (!s.claimed.insert(c->path).second) return;
+      if (!s.claimed.insert(c->path).second) {
+        sawTaken = true;
+        continue;
+      }
     }
     flash("Clip saved", kGreen);
     playClip();
@@ -223,6 +232,7 @@ void afterClip() {
     }
     return;
   }
+  if (sawTaken) return;
   std::string msg = kClipNoneMsg;
   if (!replayEnabled()) {
     setReplayEnabled(true);

@@ -112,13 +112,21 @@ TEST_F(Replay, AfterClipReportsTheWhyOfNoClip) {
 }
 
 TEST_F(Replay, TwoClipTasksReportOneClipOnce) {
-  clip("Captures/new.mp4", 0);
+  clip("Captures/new.mp4", 1);
   afterClip();
   EXPECT_EQ(clipFail(), "");
   EXPECT_EQ(lastToast(), "Clip saved");
-  afterClip();  // the second chord's task finds only the clip already reported
+  afterClip();  // the second chord's task finds only the clip already reported: quiet
   EXPECT_EQ(clipFail(), "");
   EXPECT_EQ(lastToast(), "Saving the last moments\xE2\x80\xA6");
+  // A chord whose own clip comes a little after the reported one still gets it.
+  int polls = 0;
+  gClipSleep = [&](int ms) {
+    if (ms == 1500 && ++polls == 3) clip("Captures/new2.mp4", 0);
+  };
+  afterClip();
+  EXPECT_EQ(lastToast(), "Clip saved");
+  EXPECT_EQ(clipFail(), "");
 }
 
 TEST_F(Replay, UploadSentencesAndTheStream) {
