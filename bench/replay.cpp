@@ -6,6 +6,13 @@
 //   UploadClip    uploading a 500 MiB clip to a loopback sink; same counter
 //                 (goal for both: under 16 MiB)
 // The big clips are sparse files, so they cost no disk.
+//
+// Measured on this machine (8 cores, optimised host build, load average about
+// 10 from other builds), 2026-12-17: ScanClips 10.2 ms median of 3 (14 ms
+// before the listing carried modification times and the fake listing stopped
+// asking twice per file; most of it is two system calls per file and the
+// SHA-256 of each path); ServeClip 2 GiB in 5.3 s with the peak 1.3 MiB
+// higher; UploadClip 500 MiB in 0.5 s with the peak 2.2 MiB higher.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
