@@ -7,6 +7,7 @@
 #include "core/frame_hooks.h"
 #include "core/paths.h"
 #include "os/process.h"
+#include "os/winmsg.h"
 
 namespace om {
 
@@ -28,6 +29,7 @@ struct KnownForeground {
 
 void gameContextStep(Frame& f) {
   static KnownForeground k;  // UI thread only
+  uintptr_t wnd = os::foregroundWindow();
   unsigned pid = os::foregroundPid();
   if (!k.known || pid != k.pid || f.now < k.at || f.now - k.at >= kNameKept) {
     k.exe = pid ? lowerText(baseName(os::processImagePath(pid))) : "";
@@ -36,6 +38,7 @@ void gameContextStep(Frame& f) {
   UiState& u = uiState();
   std::lock_guard<std::mutex> l(u.mu);
   u.fgExe = k.exe;
+  u.fgWnd = wnd;
 }
 
 }  // namespace om

@@ -30,24 +30,11 @@ Json displayStatus() {
 bool nvInit() { return false; }
 
 // games and play
-void scanClips(bool) {}
-void setTimer(bool) {}
-void saveClip() {}
-void afterClip() {}
-void replayEnsure() {}
-KeepToggle toggleKeep() { return {}; }
-void discordTick(const std::string&, const std::string&, const Config&) {}
-bool replayEnabled() { return false; }
-std::string clipFail() { return ""; }
-std::string discordStatus() { return ""; }
-std::vector<KeptWindow> keepList() { return {}; }
-void unkeep(const std::string&) {}
 
 // deck
 void toggleDeck() {}
 
 // the UI frame's steps (frame_hooks.h)
-void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
 void lensStateStep(Frame&) {}
 void lensRestoreMouseSpeed() {}

@@ -130,6 +130,7 @@ RunKind runMain(const std::vector<std::string>& argv) {
   savePlay();
   displayRestore();
   setTimer(false);
+  restoreGamePlan();
   discordTick("", "", Config{});
   Snapshot s = snapshot();
   if (cursorApplied() && !s->cursor.keep) resetCursors();

@@ -30,6 +30,7 @@ struct Toast {
 struct UiState {
   std::mutex mu;
   std::string fgExe;       // lower-case program file name of the foreground window
+  uintptr_t fgWnd = 0;     // the foreground window handle of the last game-context step
   bool bright = false;     // brightness boost on
   bool zoomWanted = false; // lens wanted by its key (UI thread only)
   bool panic = false;      // everything hidden

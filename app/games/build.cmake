@@ -14,3 +14,10 @@ if(OMBREL_TARGET STREQUAL "win")
   target_link_options(ombrel_fakegame PRIVATE -municode -static)
   target_link_libraries(ombrel_fakegame PRIVATE user32 gdi32)
 endif()
+
+# The system tests' stand-in Discord client (Windows build only).
+if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_fakediscord ${CMAKE_SOURCE_DIR}/tests/win/fakediscord.cpp)
+  target_compile_definitions(ombrel_fakediscord PRIVATE UNICODE _UNICODE)
+  target_link_options(ombrel_fakediscord PRIVATE -municode -static)
+endif()

@@ -117,6 +117,7 @@ void addPlayRoutes() {
   addRoute({"/api/launch", kPostOnly, 0, launch});
   addRoute({"/api/games/pick", kPostOnly, 0, pickGame});
   addRoute({"/api/play", kAnyMethod, 0, play});
+  addPerfReplayRoutes();
 }
 
 }  // namespace om::http

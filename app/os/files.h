@@ -47,6 +47,8 @@ struct DirEntry {
   bool reparse = false;  // a junction, symbolic link or other reparse point: never walked into
   bool sizeOK = false;   // size could be read (files only)
   uint64_t size = 0;
+  bool mtimeOK = false;  // modification time could be read (files that are not reparse points)
+  int64_t mtime = 0;     // Unix seconds
 };
 // The entries of a folder in byte-wise name order, without "." and "..", at
 // most `max` of them. False when the folder cannot be listed.

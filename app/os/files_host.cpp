@@ -118,12 +118,16 @@ bool listDir(const std::string& path, std::vector<DirEntry>& out, size_t max) {
     de.name = n;
     std::string full = joinPath(path, n);
     struct stat ls{}, st{};
-    if (::lstat(full.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) de.reparse = true;
-    if (::stat(full.c_str(), &st) == 0) {
+    bool seen = ::lstat(full.c_str(), &ls) == 0;
+    if (seen && S_ISLNK(ls.st_mode)) de.reparse = true;
+    // Only a link needs a second look, at what it points to.
+    if (seen && !de.reparse) st = ls;
+    if ((seen && !de.reparse) || ::stat(full.c_str(), &st) == 0) {
       de.dir = S_ISDIR(st.st_mode);
       if (!de.dir) {
         de.sizeOK = true;
         de.size = uint64_t(st.st_size);
+        if (!de.reparse) de.mtimeOK = true, de.mtime = int64_t(st.st_mtime);
       }
     }
     out.push_back(std::move(de));

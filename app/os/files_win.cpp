@@ -176,6 +176,9 @@ bool listDir(const std::string& path, std::vector<DirEntry>& out, size_t max) {
       } else {
         e.size = (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
         e.sizeOK = true;
+        uint64_t t = (uint64_t(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
+        e.mtime = int64_t(t / 10000000ULL) - 11644473600LL;
+        e.mtimeOK = true;
       }
     }
     out.push_back(std::move(e));

@@ -20,6 +20,11 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   bool hasBody = false;
+  // When set, the body (bodySize bytes) is read from here in pieces instead of
+  // `body`, so a large upload is never held in memory: it fills at most the
+  // given room and answers how much it put (0 = cannot go on; the exchange fails).
+  std::function<size_t(char*, size_t)> bodySource;
+  uint64_t bodySize = 0;
   int timeoutMs = 20000;  // connecting, sending and reading the reply together
   size_t maxBody = SIZE_MAX;
   // When set, the reply body goes here (in pieces) instead of into

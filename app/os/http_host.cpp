@@ -17,6 +17,12 @@ struct Ctx {
   bool asked = false;
 };
 
+size_t onSend(char* p, size_t size, size_t n, void* user) {
+  auto* req = static_cast<const HttpRequest*>(user);
+  size_t got = req->bodySource(p, size * n);
+  return got ? got : CURL_READFUNC_ABORT;
+}
+
 size_t onBody(char* p, size_t, size_t n, void* user) {
   auto* c = static_cast<Ctx*>(user);
   if (!c->asked) {
@@ -96,7 +102,12 @@ HttpReply httpDo(const HttpRequest& req) {
   if (req.method == "GET" && !req.hasBody) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
-    if (req.hasBody || req.method == "POST" || req.method == "PUT") {
+    if (req.bodySource) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(req.bodySize));
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, onSend);
+      curl_easy_setopt(h, CURLOPT_READDATA, &req);
+    } else if (req.hasBody || req.method == "POST" || req.method == "PUT") {
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(req.body.size()));
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
     }

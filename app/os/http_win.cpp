@@ -1,8 +1,10 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "os/http.h"
 #include "os/wide_win.h"
@@ -81,10 +83,27 @@ HttpReply httpDo(const HttpRequest& req) {
 
   std::wstring hdrs;
   for (const auto& [k, v] : req.headers) hdrs += u16(k) + L": " + u16(v) + L"\r\n";
-  BOOL ok = WinHttpSendRequest(r.h, hdrs.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : hdrs.c_str(),
-                               hdrs.empty() ? 0 : DWORD(-1L),
-                               req.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(req.body.data()),
-                               DWORD(req.body.size()), DWORD(req.body.size()), 0);
+  BOOL ok;
+  if (req.bodySource) {
+    // The body goes out in pieces: WinHttpSendRequest announces its length.
+    ok = req.bodySize <= 0xFFFFFFFFu &&
+         WinHttpSendRequest(r.h, hdrs.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : hdrs.c_str(),
+                            hdrs.empty() ? 0 : DWORD(-1L), WINHTTP_NO_REQUEST_DATA, 0, DWORD(req.bodySize), 0);
+    std::vector<char> piece(256 * 1024);
+    for (uint64_t sent = 0; ok && sent < req.bodySize;) {
+      size_t want = size_t(std::min<uint64_t>(piece.size(), req.bodySize - sent));
+      size_t got = req.bodySource(piece.data(), want);
+      DWORD wrote = 0;
+      ok = got > 0 && got <= want && left() > 0 && WinHttpWriteData(r.h, piece.data(), DWORD(got), &wrote) &&
+           wrote == got;
+      sent += got;
+    }
+  } else {
+    ok = WinHttpSendRequest(r.h, hdrs.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : hdrs.c_str(),
+                            hdrs.empty() ? 0 : DWORD(-1L),
+                            req.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(req.body.data()),
+                            DWORD(req.body.size()), DWORD(req.body.size()), 0);
+  }
   if (!ok || left() <= 0) return rep;
   setTimeouts(r.h, left());
   if (!WinHttpReceiveResponse(r.h, nullptr) || left() <= 0) return rep;

@@ -23,8 +23,10 @@
 
 #include "core/services.h"
 #include "core/store.h"
+#include "os/filein.h"
 #include "os/files.h"
 #include "os/shell.h"
+#include "server/fileserve.h"
 #include "server/panel.h"
 
 namespace om {
@@ -83,6 +85,41 @@ void writeReply(beast::tcp_stream& stream, unsigned version, bool keepAlive, con
   bh::write(stream, res, ec);
 }
 
+// A file reply (Reply::file): the planned status and headers, then the bytes
+// read and sent in pieces. A file that cannot be opened is the plain 404.
+void writeFileReply(beast::tcp_stream& stream, unsigned version, bool keepAlive, const http::Request& req,
+                    const http::Reply& rep, beast::error_code& ec) {
+  os::FileIn* f = os::fileInOpen(rep.file);
+  auto mtime = os::fileMTime(rep.file);
+  if (!f || !mtime) {
+    if (f) os::fileInClose(f);
+    return writeReply(stream, version, keepAlive, http::notFound(), ec);
+  }
+  http::FilePlan plan = http::planFile(req, os::fileInSize(f), *mtime);
+  bh::response<bh::empty_body> res;
+  res.version(version);
+  res.result(unsigned(plan.status));
+  for (const auto& [k, v] : rep.headers) res.insert(k, v);
+  for (const auto& [k, v] : plan.headers) res.insert(k, v);
+  if (plan.status != 304) res.content_length(plan.len);
+  res.keep_alive(keepAlive);
+  bh::response_serializer<bh::empty_body> sr{res};
+  bh::write_header(stream, sr, ec);
+  if (!ec && req.method != "HEAD") {
+    std::vector<char> piece(size_t(256) * 1024);
+    for (uint64_t at = 0; at < plan.len && !ec;) {
+      size_t n = size_t(std::min<uint64_t>(piece.size(), plan.len - at));
+      if (!os::fileInRead(f, plan.from + at, piece.data(), n)) {
+        ec = asio::error::broken_pipe;  // the file changed under us: end the connection
+        break;
+      }
+      asio::write(stream.socket(), asio::buffer(piece.data(), n), ec);
+      at += n;
+    }
+  }
+  os::fileInClose(f);
+}
+
 // The one I/O thread: accepting, waiting for request headers (with their
 // deadline) and the short drain before a close. Never destroyed.
 asio::io_context& io() {
@@ -132,7 +169,8 @@ void handleRequest(const std::shared_ptr<Conn>& c) {
 
   http::Reply rep = http::serve(req);
   bool keep = keepAlive && whole && !rep.close;
-  writeReply(c->stream, version, keep, rep, ec);
+  if (rep.file.empty()) writeReply(c->stream, version, keep, rep, ec);
+  else writeFileReply(c->stream, version, keep, req, rep, ec);
   if (!ec && keep) asio::post(io(), [c] { readHeader(c); });
   else asio::post(io(), [c, ec, whole] { closeConn(c, !ec && !whole); });
 }

@@ -57,6 +57,9 @@ struct Reply {
   // of `body` when not empty.
   std::string_view fixedBody;
   bool close = false;  // close the connection after this reply
+  // A file served instead of the body, with the standard file-serving
+  // behaviour (fileserve.h): byte ranges, Last-Modified, sent in pieces.
+  std::string file;
 };
 
 enum : unsigned {
@@ -116,6 +119,7 @@ void addCoreRoutes();       // status poll and application routes (this folder)
 void addLinkRoutes();       // account link
 void addServiceRoutes();    // backup, support, site proxy
 void addPlayRoutes();       // display, games and play
+void addPerfReplayRoutes(); // performance switches and replay clips (called by addPlayRoutes)
 void addVoiceRoutes();      // voice changer
 void addSoundRoutes();      // soundboard and equaliser
 void addDeckRoutes();       // deck

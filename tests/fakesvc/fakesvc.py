@@ -11,6 +11,7 @@ log of what it was sent. Tests steer it through /_test/:
        (every stream is a prefix of the same endless pattern, made on the
        fly, so huge downloads cost no memory); answers {"sha256": ...}
   /alias/...         the same service under another base address
+  GET  /_test/uploads  the clip uploads so far (name, folder, size, sha256, ctype, auth)
   POST /_test/release?version=V&file=N   /latest offers file N as version V,
        signed with the test key (or with any seed given as &seed=HEX)
 Prints "PORT <n>" on its first line once it listens.
@@ -59,6 +60,10 @@ START = {
     "mc_dl_gen": {},
     "mc_dl_raw": {},
     "mc_versions": {"items": [{"id": "1.21.1"}, {"id": "1.20.4"}]},
+    # clip uploads: a wait before answering, and a reply of its own (None: 200 with a url)
+    "upload_delay_ms": 0,
+    "upload_status": 200,
+    "upload_reply": None,
 }
 
 # The shared equaliser curves of the sound pane (kind "sound").
@@ -96,6 +101,7 @@ state = {}
 log = []
 files = {}
 polls = {}
+uploads = []  # clip uploads: name, folder, size, sha256, ctype, auth
 
 
 def reset():
@@ -105,6 +111,7 @@ def reset():
         log.clear()
         files.clear()
         polls.clear()
+        uploads.clear()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -289,8 +296,18 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, data, "application/octet-stream")
         if p == "mc/icon":
             return self.reply(200, b"\x89PNG\r\n\x1a\n" + b"\0" * 60, "image/png")
+        # ---- clip uploads (instant replay) ----
         if p == "upload" and m == "POST":
-            return self.reply(200, {"url": "https://example.test/clip"})
+            if st["upload_delay_ms"]:
+                time.sleep(st["upload_delay_ms"] / 1000)
+            digest = hashlib.sha256(raw).hexdigest()
+            with lock:
+                uploads.append({"name": q.get("name", [""])[0], "folder": q.get("folder", [""])[0], "size": len(raw),
+                                "sha256": digest, "ctype": self.headers.get("Content-Type", ""),
+                                "auth": self.headers.get("Authorization", "")})
+            if st["upload_reply"] is not None:
+                return self.reply(st["upload_status"], st["upload_reply"])
+            return self.reply(200, {"url": "https://example.test/clip/" + digest[:12]})
         return self.reply(404, {"error": "not found"})
 
     def control(self, path, q, raw):
@@ -330,6 +347,9 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 state["latest"] = rel
             return self.reply(200, rel)
+        if path == "/_test/uploads":
+            with lock:
+                return self.reply(200, list(uploads))
         if path == "/_test/pubkey":
             return self.reply(200, {"pub": updsign.public_key(TEST_SEED).hex()})
         return self.reply(404, {"error": "not found"})

@@ -1,6 +1,6 @@
 // A stand-in game for the system tests: one window that takes the front when
 // it starts and whenever it is asked, and that logs the activation messages
-// it gets (one line each: "activate N" or "activateapp N").
+// it gets (one line each: "activate N", "ncactivate N" or "activateapp N").
 //   fakegame [LOG]     runs the game; LOG defaults to "fakegame.log" beside the program
 //   fakegame --front   asks the running game to take the front, then ends
 //   fakegame --quit    asks the running game to end
@@ -33,6 +33,9 @@ static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_ACTIVATEAPP:
       logLine("activateapp", wp);
+      break;
+    case WM_NCACTIVATE:
+      logLine("ncactivate", wp);
       break;
     case kFront:
       takeFront(w);

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "base/sha2.h"
+#include "core/services.h"
+#include "core/store.h"
+#include "core/ui.h"
+#include "fakeos.h"
+#include "fakepc.h"
+#include "games/library.h"
+#include "games/replay.h"
+#include "os/http.h"
+#include "server/site.h"
+#include "server/svc.h"
+#include "tempfiles.h"
+
+using namespace om;
+
+namespace {
+
+const char* kShell = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders\\My Video";
+const char* kValues[] = {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR\\AppCaptureEnabled",
+                         "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR\\HistoricalCaptureEnabled",
+                         "HKCU\\System\\GameConfigStore\\GameDVR_Enabled"};
+
+void setAge(const std::string& path, int64_t secondsAgo) {
+  struct utimbuf t;
+  t.actime = t.modtime = std::time(nullptr) - secondsAgo;
+  ::utime(path.c_str(), &t);
+}
+
+std::string reg(const char* name) {
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  return fakeos::state().reg[name];
+}
+
+std::string lastToast() {
+  std::lock_guard<std::mutex> l(uiState().mu);
+  return uiState().toast.text;
+}
+
+// A Videos folder of the test's own, named by the "My Video" value.
+struct Replay : ::testing::Test {
+  std::string videos;
+  void SetUp() override {
+    fakeos::reset();
+    videos = testfs::tempDir("videos");
+    {
+      std::lock_guard<std::mutex> l(fakeos::state().mu);
+      fakeos::state().reg[kShell] = videos;
+    }
+    gClipSleep = [](int) {};
+    fakepc::freshSettings();
+  }
+  std::string clip(const std::string& rel, int64_t ageSec, size_t size = 10) {
+    std::string p = videos + "/" + rel;
+    testfs::put(p, std::string(size, 'v'));
+    setAge(p, ageSec);
+    return p;
+  }
+};
+
+}  // namespace
+
+TEST_F(Replay, ScanListsSixtyNewestTwoLevelsOnceEach) {
+  for (int i = 0; i < 61; i++) clip("Captures/c" + std::to_string(i) + ".MP4", 100 + i * 60);
+  std::string old = clip("Captures/old.mp4", 31 * 86400);
+  clip("Captures/Game/Round/deep.mp4", 10);
+  std::string sub = clip("Captures/Game/sub.mp4", 5);
+  clip("Captures/notes.txt", 5);
+  scanClips(false);
+  auto [list, busy] = clipList();
+  ASSERT_EQ(list.size(), 60u);
+  EXPECT_EQ(list[0].Name, "sub.mp4");
+  EXPECT_EQ(list[59].Name, "c58.MP4");
+  EXPECT_TRUE(clipByID(gid(videos + "/Captures/c60.MP4")));  // beyond the list, still found
+  EXPECT_FALSE(clipByID(gid(old)));
+  EXPECT_FALSE(clipByID(gid(videos + "/Captures/Game/Round/deep.mp4")));
+
+  // Watching Videos too: its Captures folder is also a sub-folder of it.
+  clip("own.mp4", 1);
+  scanClips(true);
+  std::tie(list, busy) = clipList();
+  int subs = 0;
+  for (const Clip& c : list) subs += c.Name == "sub.mp4";
+  EXPECT_EQ(subs, 1);
+  EXPECT_EQ(list[0].Name, "own.mp4");
+}
+
+TEST_F(Replay, AfterClipReportsTheWhyOfNoClip) {
+  for (const char* v : kValues) {
+    std::lock_guard<std::mutex> l(fakeos::state().mu);
+    fakeos::state().reg[v] = "dword:0";
+  }
+  afterClip();
+  EXPECT_EQ(clipFail(), kClipOffMsg);
+  for (const char* v : kValues) EXPECT_EQ(reg(v), "dword:1") << v;
+  EXPECT_TRUE(replayEnabled());
+
+  // Recording on, but a clip that keeps growing never counts as saved.
+  std::string growing = clip("Captures/live.mp4", 0);
+  gClipSleep = [&](int ms) {
+    if (ms == 2000) testfs::put(growing, testfs::get(growing) + "more");
+  };
+  afterClip();
+  EXPECT_EQ(clipFail(), kClipNoneMsg);
+}
+
+TEST_F(Replay, TwoClipTasksReportOneClipOnce) {
+  clip("Captures/new.mp4", 1);
+  afterClip();
+  EXPECT_EQ(clipFail(), "");
+  EXPECT_EQ(lastToast(), "Clip saved");
+  afterClip();  // the second chord's task finds only the clip already reported: quiet
+  EXPECT_EQ(clipFail(), "");
+  EXPECT_EQ(lastToast(), "Saving the last moments\xE2\x80\xA6");
+  // A chord whose own clip comes a little after the reported one still gets it.
+  int polls = 0;
+  gClipSleep = [&](int ms) {
+    if (ms == 1500 && ++polls == 3) clip("Captures/new2.mp4", 0);
+  };
+  afterClip();
+  EXPECT_EQ(lastToast(), "Clip saved");
+  EXPECT_EQ(clipFail(), "");
+}
+
+TEST_F(Replay, UploadSentencesAndTheStream) {
+  svc::reset();
+  std::string p = clip("Captures/up load.mp4", 0, 300000);
+  scanClips(false);
+  Clip c = *clipByID(gid(p));
+  EXPECT_EQ(uploadClip(c).second, "Link your account first.");
+
+  setToken("tok-SECRET-123", "ace");
+  auto [link, err] = uploadClip(c);
+  ASSERT_EQ(err, "");
+  os::HttpRequest q;
+  q.url = svc::base() + "/_test/uploads";
+  Json ups;
+  parseJson(os::httpDo(q).body, ups);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0]["sha256"], sha256Hex(testfs::get(p)));
+  EXPECT_EQ(ups[0]["name"], "up load.mp4");
+  EXPECT_EQ(ups[0]["auth"], "Bearer tok-SECRET-123");
+  EXPECT_EQ(link, "https://example.test/clip/" + ups[0]["sha256"].get<std::string>().substr(0, 12));
+  EXPECT_EQ(clipByID(c.ID)->Up, link);
+
+  struct {
+    const char* reply;
+    int status;
+    const char* want;
+  } replies[] = {
+      {R"({"ERROR":"Your storage is full."})", 200, "Your storage is full."},
+      {R"({})", 200, "The upload didn't work."},
+      {R"({"url":"https://x.test/a","error":"Too big."})", 413, "Too big."},
+  };
+  for (const auto& r : replies) {
+    svc::set(std::string(R"({"upload_status":)") + std::to_string(r.status) + R"(,"upload_reply":)" + r.reply + "}");
+    EXPECT_EQ(uploadClip(c).second, r.want) << r.reply;
+  }
+
+  // One at a time.
+  svc::set(R"({"upload_reply":null,"upload_delay_ms":800})");
+  std::thread first([&] { uploadClip(c); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(uploadClip(c).second, "Another clip is uploading.");
+  first.join();
+
+  Clip gone = c;
+  gone.path += ".missing";
+  EXPECT_EQ(uploadClip(gone).second, "Couldn't open the clip.");
+  std::string big = videos + "/big.mp4";
+  testfs::put(big, "");
+  std::filesystem::resize_file(big, 524288001);  // sparse
+  Clip huge = c;
+  huge.path = big;
+  EXPECT_EQ(uploadClip(huge).second, "That clip is bigger than 500 MB.");
+
+  // The token never goes to a look-alike of the service.
+  svc::reset();
+  setToken("tok-SECRET-123", "ace");
+  update([](Config& cf) { cf.site = "https://api.talmeric.com.example.net"; });
+  EXPECT_EQ(uploadClip(c).second, "Uploads go only to the TALMERIC site.");
+}
