@@ -13,21 +13,9 @@ HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return 
 HudPanel hudKeys(const Config&) { return {}; }
 HudPanel hudNotes(const Config&) { return {}; }
 uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
-void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
 SysNow sysAsk() { return {}; }
-void displayGuard() {}
-void writeGammaRange() {}
-void displayRestore() {}
-void applyCursor(const CursorCfg&) {}
-bool cursorApplied() { return false; }
-void resetCursors() {}
-std::string displayOn() { return ""; }
-Json displayStatus() {
-  return Json{{"failed", false}, {"partial", 0}, {"ignored", false}, {"filter", false}, {"screens", 0}, {"fullRange", false}};
-}
-bool nvInit() { return false; }
 
 // games and play
 void scanClips(bool) {}
@@ -63,7 +51,6 @@ Json hwList() { return Json::array(); }
 
 // the UI frame's steps (frame_hooks.h)
 void keepRunningStep(Frame&) {}
-void cursorReapplyStep(Frame&) {}
 void lensStateStep(Frame&) {}
 void lensRestoreMouseSpeed() {}
 

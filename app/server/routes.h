@@ -116,6 +116,7 @@ void addCoreRoutes();       // status poll and application routes (this folder)
 void addLinkRoutes();       // account link
 void addServiceRoutes();    // backup, support, site proxy
 void addPlayRoutes();       // display, games and play
+void addDisplayRoutes();    // display colour
 void addVoiceRoutes();      // voice changer
 void addSoundRoutes();      // soundboard and equaliser
 void addDeckRoutes();       // deck
