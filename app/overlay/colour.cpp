@@ -81,18 +81,21 @@ bool setDisplay(const DispProf* p) {
     boost = st.boost;
   }
   if (nvInit()) setVibrance(copy ? copy->vibrance : 0);
-  bool matrixOk = setMag(copy.get(), curSat(copy.get()), boost);
+  const double sat = curSat(copy.get());
+  const bool matrixNeeded = !isUnit(magMatrix(copy.get(), sat, boost));
+  bool matrixOk = setMag(copy.get(), sat, boost);
   bool rampOk = applyRamp(copy.get(), boost);
   {
+    // The colour filter is on only when a matrix other than the unit one
+    // was accepted (a unit matrix is never sent).
     DispState& st = dispState();
     std::lock_guard<std::mutex> l(st.mu);
-    st.filter = matrixOk;
+    st.filter = matrixOk && matrixNeeded;
   }
   // What counts is what reached the screen: a ramp that is the identity
   // changes nothing, so a profile that lives in the matrix (contrast,
   // brightness, warmth, vibrance without NVIDIA) whose matrix was refused
   // changed nothing, whatever the ramps answered.
-  bool matrixNeeded = !isUnit(magMatrix(copy.get(), curSat(copy.get()), boost));
   bool rampNeeded = rampMatters(copy.get(), boost);
   if (!matrixNeeded && !rampNeeded) return matrixOk || rampOk;
   return (matrixNeeded && matrixOk) || (rampNeeded && rampOk);

@@ -81,6 +81,7 @@ TEST_F(DisplayRoutes, TestAnswersWhatReachedTheScreen) {
   EXPECT_TRUE(j["failed"].get<bool>());
   EXPECT_EQ(j["info"]["partial"], 0);
   EXPECT_EQ(j["info"]["screens"], 1);
+  EXPECT_FALSE(j["info"]["filter"].get<bool>());  // nothing for the matrix to do
   EXPECT_EQ(j.dump().find("\"failed\""), 1u);  // keys in sorted order: failed, info, ok
 
   // A matrix-only profile whose matrix was refused changed nothing either;
