@@ -27,9 +27,11 @@ struct MagQueue {
   std::deque<std::pair<uint64_t, os::ColourMatrix>> req;
   std::deque<std::pair<uint64_t, bool>> reply;
 };
+// Never destroyed: the thread waits on it for the life of the process, and
+// destroying a condition variable with a waiter blocks the exit.
 MagQueue& queue() {
-  static MagQueue q;
-  return q;
+  static MagQueue* q = new MagQueue;
+  return *q;
 }
 
 // One matrix in flight at a time, and the applied flag.

@@ -23,9 +23,10 @@ struct NvState {
   std::vector<int> saved;  // each handle's level at start
   int maxLevel = 0;        // of the last handle read
 };
+// Never destroyed: a load that hangs in the driver may still hold it at exit.
 NvState& nv() {
-  static NvState s;
-  return s;
+  static NvState* s = new NvState;
+  return *s;
 }
 
 // The set calls and `changed` (the last call set levels), apart from the
