@@ -29,6 +29,33 @@ inline void reset() {
   s.pickAnswer.clear();
   s.picks.clear();
   s.desk = Desktop{};
+  s.disp = FakeDisplay{};
+  for (int i = 0; i < 256; i++) s.disp.whole.ramp[i] = s.disp.whole.ramp[256 + i] = s.disp.whole.ramp[512 + i] =
+      uint16_t(i * 257);
+}
+
+// The identity ramp (entry i = i x 257 on every channel).
+inline std::array<uint16_t, 768> identityRamp() {
+  std::array<uint16_t, 768> r{};
+  for (int i = 0; i < 256; i++) r[i] = r[256 + i] = r[512 + i] = uint16_t(i * 257);
+  return r;
+}
+
+// Adds an attached display that shows the identity ramp.
+inline void addScreen(const std::string& name, int maxDev = -1) {
+  std::lock_guard<std::mutex> l(state().mu);
+  FakeScreen s;
+  s.name = name;
+  s.maxDev = maxDev;
+  s.ramp = identityRamp();
+  state().disp.screens.push_back(std::move(s));
+}
+
+// Runs a change of the fake displays, magnifier, driver and cursors under its lock.
+template <class F>
+inline void disp(F&& change) {
+  std::lock_guard<std::mutex> l(state().mu);
+  change(state().disp);
 }
 
 // A mouse message on the tray icon (0 left up, 1 left double click, 2 right

@@ -60,12 +60,23 @@ void displayGuard();
 void writeGammaRange();
 // Puts the display colours back to normal.
 void displayRestore();
-// Replaces the system cursors with the cursor section; sets cursorApplied.
-void applyCursor(const CursorCfg& c);
+// Replaces the system cursors with the cursor section; sets cursorApplied
+// and answers it (false, leaving cursorApplied alone, when the section is off
+// or has no picture).
+bool applyCursor(const CursorCfg& c);
 // True once applyCursor replaced the system cursors.
 bool cursorApplied();
 // Puts the system cursors back and clears cursorApplied.
 void resetCursors();
+// The per-game normal-cursor state last applied by the game-context step
+// (UI thread only): on while the game in front keeps Windows' own cursors, so
+// a cursor re-apply request leaves them alone.
+bool gameCursorNormal();
+void setGameCursorNormal(bool on);
+// Makes a display profile current and applies it (null: back to normal).
+// True at once when an equal profile (or, for null, none) is current already;
+// otherwise whether the colour matrix or the gamma ramps changed the screens.
+bool setDisplay(const DispProf* p);
 // The id of the display profile in effect, "" for none.
 std::string displayOn();
 // {"failed","partial","ignored","filter","screens","fullRange"} of the gamma ramps.

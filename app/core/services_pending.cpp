@@ -13,21 +13,9 @@ HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return 
 HudPanel hudKeys(const Config&) { return {}; }
 HudPanel hudNotes(const Config&) { return {}; }
 uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
-void setBrightness(double) {}
 void pinger() {}
 void sysStats() {}
 SysNow sysAsk() { return {}; }
-void displayGuard() {}
-void writeGammaRange() {}
-void displayRestore() {}
-void applyCursor(const CursorCfg&) {}
-bool cursorApplied() { return false; }
-void resetCursors() {}
-std::string displayOn() { return ""; }
-Json displayStatus() {
-  return Json{{"failed", false}, {"partial", 0}, {"ignored", false}, {"filter", false}, {"screens", 0}, {"fullRange", false}};
-}
-bool nvInit() { return false; }
 
 // games and play
 
@@ -35,7 +23,6 @@ bool nvInit() { return false; }
 void toggleDeck() {}
 
 // the UI frame's steps (frame_hooks.h)
-void cursorReapplyStep(Frame&) {}
 void lensStateStep(Frame&) {}
 void lensRestoreMouseSpeed() {}
 

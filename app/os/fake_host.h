@@ -2,6 +2,7 @@
 // Tests reach it through tests/fakeos.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -51,6 +52,42 @@ struct Desktop {
   unsigned fgPid = 0;                          // the process of the foreground window
 };
 
+// The displays, the magnifier, the NVIDIA driver and the system cursors.
+struct FakeScreen {
+  std::string name;
+  std::array<uint16_t, 768> ramp{};  // what the display shows now (identity when made by tests/fakeos.h)
+  int maxDev = -1;       // the farthest any entry may move from the identity ramp (-1: no limit)
+  bool refuse = false;   // refuses every ramp
+  bool noRead = false;   // its ramp cannot be read
+  bool noOpen = false;   // its device context cannot be made
+  bool ignores = false;  // accepts ramps but keeps showing the old one
+  int sets = 0;          // ramps accepted
+};
+struct FakeNvDisplay {
+  int current = 0, minimum = 0, maximum = 0;
+};
+struct FakeCursor {
+  int w = 0, h = 0, hotX = 0, hotY = 0;
+  std::vector<uint8_t> rgba;
+};
+struct FakeDisplay {
+  std::vector<FakeScreen> screens;  // attached displays, in enumeration order
+  FakeScreen whole;                 // the whole-screen context
+  bool magPresent = true, magRefuse = false, magHang = false;
+  std::vector<std::array<float, 25>> mags;  // matrices the magnifier took
+  bool nvPresent = false, nvInitFails = false, nvHang = false;
+  int nvOpens = 0;
+  std::vector<FakeNvDisplay> nv;               // NVIDIA displays
+  std::vector<std::pair<int, int>> nvSets;     // (display index, level) per set call
+  std::vector<FakeCursor> cursors;             // made, by handle - 1
+  int cursorsFreed = 0, cursorResets = 0;
+  bool resetFails = false;
+  std::set<int> refuseIds;                     // system cursor ids refused
+  std::map<int, int> installed;                // system cursor id -> cursor handle
+  int elevatedResult = 0;                      // runElevated: 0 ended, 1 refused, 2 still running
+  void (*elevatedRun)() = nullptr;             // what the elevated program does when it "ends"
+};
+
 struct State {
   std::mutex mu;
   std::map<std::string, std::string> reg;  // "hive\\key\\name" -> value ("dword:" prefix for numbers)
@@ -66,6 +103,7 @@ struct State {
   std::string pickAnswer;               // what the Open dialog answers ("" = cancelled)
   std::vector<std::string> picks;       // filter + "|" + title of each dialog shown
   Desktop desk;
+  FakeDisplay disp;
 };
 
 State& state();

@@ -41,3 +41,23 @@ std::string openFileDialog(const std::string& filter, const std::string& title) 
 }
 
 }  // namespace om::os
+
+namespace om::os {
+
+ElevatedRun runElevated(const std::string& path, const std::vector<std::string>& args, int) {
+  void (*run)() = nullptr;
+  int result;
+  {
+    std::lock_guard<std::mutex> l(fakeos::state().mu);
+    auto& s = fakeos::state();
+    s.started.push_back({path, args, true});
+    result = s.disp.elevatedResult;
+    run = s.disp.elevatedRun;
+  }
+  if (result == 1) return ElevatedRun::Refused;
+  if (result == 2) return ElevatedRun::StillRunning;
+  if (run) run();
+  return ElevatedRun::Ended;
+}
+
+}  // namespace om::os

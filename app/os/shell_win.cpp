@@ -62,3 +62,32 @@ std::string openFileDialog(const std::string& filter, const std::string& title) 
 }
 
 }  // namespace om::os
+
+#include "os/process.h"
+
+namespace om::os {
+
+ElevatedRun runElevated(const std::string& path, const std::vector<std::string>& args, int waitMs) {
+  auto exec = reinterpret_cast<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>(win::systemProc(L"shell32.dll", "ShellExecuteExW"));
+  if (!exec || win::hasZero(path)) return ElevatedRun::Refused;
+  std::string line;
+  for (const auto& a : args) {
+    if (win::hasZero(a)) return ElevatedRun::Refused;
+    line += (line.empty() ? "" : " ") + quoteArg(a);
+  }
+  std::wstring file = u16(path), params = u16(line);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.lpVerb = L"runas";
+  info.lpFile = file.c_str();
+  info.lpParameters = line.empty() ? nullptr : params.c_str();
+  info.nShow = SW_HIDE;
+  if (!exec(&info)) return ElevatedRun::Refused;
+  if (!info.hProcess) return ElevatedRun::Ended;  // started through another process: nothing to wait on
+  DWORD r = WaitForSingleObject(info.hProcess, DWORD(waitMs < 0 ? 0 : waitMs));
+  CloseHandle(info.hProcess);
+  return r == WAIT_OBJECT_0 ? ElevatedRun::Ended : ElevatedRun::StillRunning;
+}
+
+}  // namespace om::os

@@ -106,6 +106,7 @@ void addAllRoutes() {
     addLinkRoutes();
     addServiceRoutes();
     addPlayRoutes();
+    addDisplayRoutes();
     addVoiceRoutes();
     addSoundRoutes();
     addDeckRoutes();

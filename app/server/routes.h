@@ -120,6 +120,7 @@ void addLinkRoutes();       // account link
 void addServiceRoutes();    // backup, support, site proxy
 void addPlayRoutes();       // display, games and play
 void addPerfReplayRoutes(); // performance switches and replay clips (called by addPlayRoutes)
+void addDisplayRoutes();    // display colour
 void addVoiceRoutes();      // voice changer
 void addSoundRoutes();      // soundboard and equaliser
 void addDeckRoutes();       // deck

@@ -286,7 +286,9 @@ void installUpdate() {
   sleepMs(gUpdateRestartMs);
   savePlay();  // the new copy reads the play time at its start
   if (!os::startProgram(exe, {"--updated", "--tray"}, false)) return;
-  setBrightness(1);
+  // Ramps, matrix and vibrance go back before the new copy starts reading
+  // each display's initial ramp; the boost ends with them.
+  displayRestore();
   removeTrayIcon();
   gUpdateExit();
 }

@@ -257,10 +257,15 @@ TEST_F(Hotkey, DeckActions) {
   test::FrameLoop l;
   for (const char* a : {"mic", "cursor", "keep", "bright", "bright", "display", "vnext", "clip"}) sendAction(a);
   std::vector<std::string> toasts;
+  bool reapplyAsked = false;
   for (int i = 0; i < 8; i++) {
     clearToast();
     l.frame();
     toasts.push_back(toastText());
+    if (i == 1) {  // the "cursor" action's frame; the next frame's re-apply step takes the request
+      std::lock_guard<std::mutex> g(uiState().mu);
+      reapplyAsked = uiState().cursorReapply;
+    }
   }
   EXPECT_EQ(toasts, (std::vector<std::string>{"", "", "\xE2\x96\xB6 Keep running: ON \xC2\xB7 game.exe",
                                               "Brightness boost ON", "Brightness boost OFF", "Display: Night vision",
@@ -269,8 +274,9 @@ TEST_F(Hotkey, DeckActions) {
   EXPECT_EQ(sv.events(), (std::vector<std::string>{"toggleMic", "toggleKeep", "setBrightness 1.50",
                                                    "setBrightness 1.00", "replayEnsure"}));
   EXPECT_TRUE(snapshot()->cursor.on);
+  EXPECT_TRUE(reapplyAsked);
   std::lock_guard<std::mutex> g(uiState().mu);
-  EXPECT_TRUE(uiState().cursorReapply);
+  EXPECT_FALSE(uiState().cursorReapply);
 }
 
 TEST_F(Hotkey, VoiceByIdSwitchesOffWhenAlreadyOn) {
