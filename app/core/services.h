@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ void displayGuard();
 void writeGammaRange();
 // Puts the display colours back to normal.
 void displayRestore();
+// Makes the display profile current and applies it (none: the normal
+// display); true at once when an equal profile, or for none no profile, is
+// current already.
+bool setDisplay(const std::optional<DispProf>& p);
 // Replaces the system cursors with the cursor section; sets cursorApplied.
 void applyCursor(const CursorCfg& c);
 // True once applyCursor replaced the system cursors.
@@ -81,6 +86,10 @@ void playTracker();
 void savePlay();
 void scanClips(bool watch);
 void setTimer(bool on);
+// The active power plan's GUID in lower case ("" when none is found).
+std::string activePlan();
+// Switches to "balanced", "high" or "ultimate"; "" on success, else the failure sentence.
+std::string setPlan(const std::string& name);
 // Instant replay: press the capture shortcut; wait for the new clip and
 // report it (own task); make sure background recording is on (own task).
 void saveClip();

@@ -8,18 +8,11 @@
 namespace om {
 
 // screen overlays and display
-bool lensShown() { return false; }
-HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return {}; }
-HudPanel hudKeys(const Config&) { return {}; }
-HudPanel hudNotes(const Config&) { return {}; }
-uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
 void setBrightness(double) {}
-void pinger() {}
-void sysStats() {}
-SysNow sysAsk() { return {}; }
 void displayGuard() {}
 void writeGammaRange() {}
 void displayRestore() {}
+bool setDisplay(const std::optional<DispProf>&) { return true; }
 void applyCursor(const CursorCfg&) {}
 bool cursorApplied() { return false; }
 void resetCursors() {}
@@ -32,6 +25,8 @@ bool nvInit() { return false; }
 // games and play
 void scanClips(bool) {}
 void setTimer(bool) {}
+std::string activePlan() { return ""; }
+std::string setPlan(const std::string&) { return ""; }
 void saveClip() {}
 void afterClip() {}
 void replayEnsure() {}
@@ -64,8 +59,6 @@ Json hwList() { return Json::array(); }
 // the UI frame's steps (frame_hooks.h)
 void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
-void lensStateStep(Frame&) {}
-void lensRestoreMouseSpeed() {}
 
 }  // namespace om
 
