@@ -71,7 +71,8 @@ struct Learner {
 };
 
 void learnLater(unsigned pid, const std::string& exe) {
-  static Learner L;
+  // Never destroyed: its worker waits on it for the life of the process.
+  static Learner& L = *new Learner;
   std::lock_guard<std::mutex> l(L.mu);
   L.pid = pid, L.exe = exe, L.pending = true;
   if (!L.started) {
