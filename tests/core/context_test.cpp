@@ -4,6 +4,7 @@
 
 #include "core/context.h"
 #include "core/frame_hooks.h"
+#include "core/hotkeys.h"
 #include "core/store.h"
 #include "core/ui_util.h"
 #include "fakeos.h"
@@ -24,11 +25,14 @@ struct Calls {
 struct Context : ::testing::Test {
   Calls calls;
   ContextServices saved;
+  ActionServices savedActions;
   void SetUp() override {
     test::freshUi();
     fakeos::resetSysFake();
     resetContext();
     saved = contextServices();
+    savedActions = actionServices();
+    actionServices().voiceTick = [](const Config&) {};  // the voice switch is read, no engine runs
     ContextServices& s = contextServices();
     s.runTask = [](std::function<void()> fn) { fn(); };
     s.learn = [this](unsigned pid, const std::string&) { calls.learned.push_back(pid); };
@@ -59,6 +63,7 @@ struct Context : ::testing::Test {
   }
   void TearDown() override {
     contextServices() = saved;
+    actionServices() = savedActions;
     resetContext();
   }
   void front(unsigned pid, uintptr_t hwnd = 0) {
