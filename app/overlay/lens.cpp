@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/crosshair.h"
@@ -152,11 +153,45 @@ void drawScope(const os::Dib& d, int cx, int cy, const std::string& fallback, do
   const double half = double(n) / 2, rad = double(L) / 2 - 1;
   const double S = m >= 1 ? cfg.shadow * 0.85 : 0;
   const bool band = cfg.border && cfg.ringW > 0;
+  // Most pixels are plain lens inside (E = 1, no feather, no band: only the
+  // fade) or clear outside the shadow; only the edge needs the whole rule.
+  // Each row's two spans are kept a pixel on the safe side.
+  const double inner = std::max({0.5, double(cfg.feather), band ? cfg.ringW + 1 : 0.0});
+  auto span = [&](double py, double lim, int grow) -> std::pair<int, int> {
+    double x0, x1;
+    if (circle) {
+      double r = rad - lim;
+      if (r < 0 || r * r < py * py) return {grow > 0 ? 0 : 1, grow > 0 ? -1 : 0};
+      double w = std::sqrt(r * r - py * py);
+      x0 = std::ceil(half - w - 0.5), x1 = std::floor(half + w - 0.5);
+    } else {
+      double ym = py + half - 0.5 - double(m);
+      if (std::min(ym + 0.5, double(L) - ym - 0.5) - 1 < lim) return {1, 0};
+      x0 = std::ceil(double(m) + lim + 0.5), x1 = std::floor(double(m) + double(L) - 1.5 - lim);
+    }
+    return {int(std::clamp(x0 - grow, -1.0, double(n))), int(std::clamp(x1 + grow, -1.0, double(n)))};
+  };
+  const uint8_t fadeA = uint8_t(std::clamp(fade * 255, 0.0, 255.0));
   for (int y = 0; y < n; y++) {
     uint8_t* row = d.bits + size_t(y) * size_t(n) * 4;
     const double py = double(y) + 0.5 - half;
-    for (int x = 0; x < n; x++) {
+    auto [o0, o1] = span(py, -double(m) - 1, 1);
+    auto [i0, i1] = span(py, inner, -1);
+    o0 = std::max(o0, 0), o1 = std::min(o1, n - 1);
+    if (o0 > o1) {
+      std::memset(row, 0, size_t(n) * 4);
+      continue;
+    }
+    std::memset(row, 0, size_t(o0) * 4);
+    std::memset(row + size_t(o1 + 1) * 4, 0, size_t(n - 1 - o1) * 4);
+    for (int x = o0; x <= o1; x++) {
       uint8_t* p = row + size_t(x) * 4;
+      if (x >= i0 && x <= i1) {
+        if (fade < 1)
+          for (int k = 0; k < 3; k++) p[k] = uint8_t(std::clamp(double(p[k]) * fade, 0.0, 255.0));
+        p[3] = fadeA;
+        continue;
+      }
       double Bd;
       if (circle) {
         Bd = rad - std::sqrt((double(x) + 0.5 - half) * (double(x) + 0.5 - half) + py * py);
