@@ -130,11 +130,10 @@ void drawScope(const os::Dib& d, int cx, int cy, const std::string& fallback, do
   if (!d.bits || d.w <= 0 || d.w != d.h) return;
   const int n = d.w, m = lensMargin(cfg), L = n - 2 * m;
   if (L <= 0) return;
-  const size_t bytes = size_t(n) * size_t(n) * 4;
-  std::memset(d.bits, 0, bytes);
   int s = int(double(L) / std::max(zoom, 1e-6));
-  os::copyScreen(d, m, m, L, cx - s / 2, cy - s / 2, s);
-  for (size_t i = 3; i < bytes; i += 4) d.bits[i] = 255;
+  // Every pixel's alpha is written below, so the copy's alpha bytes need no
+  // pass of their own; a failed copy shows black.
+  if (!os::copyScreen(d, m, m, L, cx - s / 2, cy - s / 2, s)) std::memset(d.bits, 0, size_t(n) * size_t(n) * 4);
 
   // The reticle is drawn into the lens square alone.
   std::vector<uint8_t> sq(size_t(L) * size_t(L) * 4);
