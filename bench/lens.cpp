@@ -3,6 +3,14 @@
 // 1920 x 1080 monitor (once per change), hudInfo (every frame) and an info
 // refresh (hudInfo and drawPanel, when its key changes). The screen copy
 // (StretchBlt on Windows) is left out: the host build's copy is a fake.
+//
+// Measured 2026-12-17 on the shared 8-core build machine under heavy load,
+// optimised build as tools/bench.sh makes it (CPU time; wall time 10-40 %
+// higher), a "mildot" reticle and feather 20 (the default is 2):
+//   BM_DrawScope/320   0.69 ms   (every pixel through the edge rule: 1.45 ms)
+//   BM_DrawScope/900   2.90 ms   (before: 11.2 ms)
+//   BM_DrawDim/1       2.7 ms round hole, BM_DrawDim/0 2.1 ms square
+//   BM_HudInfo         1.2 us, BM_InfoRefresh 0.39 ms
 #include <benchmark/benchmark.h>
 
 #include "core/config.h"
