@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/compose.h"
+#include "core/context.h"
 #include "core/frame.h"
 #include "core/hotkeys.h"
 #include "core/store.h"
@@ -37,15 +38,21 @@ class Compose : public ::testing::Test {
       uiState().profileExe.clear();
     }
     saved = actionServices();
+    savedContext = contextServices();
+    contextServices().learn = [](unsigned, const std::string&) {};  // no library worker outliving the test
     actionServices().levels = [this] { return mic; };
     actionServices().lensShown = [this] { return lens; };
   }
-  void TearDown() override { actionServices() = saved; }
+  void TearDown() override {
+    actionServices() = saved;
+    contextServices() = savedContext;
+  }
   void setPanic(bool on) {
     std::lock_guard<std::mutex> l(uiState().mu);
     uiState().panic = on;
   }
   ActionServices saved;
+  ContextServices savedContext;
   AudioLevels mic{true, false};
   bool lens = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/compose.h"
+#include "core/context.h"
 #include "core/frame_hooks.h"
 #include "core/hotkeys.h"
 #include "core/lens.h"
@@ -41,10 +42,16 @@ struct LensCtl : ::testing::Test {
     test::freshUi();
     fakeos::resetSysFake();
     resetComposition();
+    saved = contextServices();
+    contextServices().learn = [](unsigned, const std::string&) {};  // no library worker outliving the test
     std::lock_guard<std::mutex> l(uiState().mu);
     uiState().panic = false, uiState().zoomWanted = false, uiState().profileExe.clear();
   }
-  void TearDown() override { lensRestoreMouseSpeed(); }
+  void TearDown() override {
+    lensRestoreMouseSpeed();
+    contextServices() = saved;
+  }
+  ContextServices saved;
 };
 
 }  // namespace
