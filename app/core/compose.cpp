@@ -7,6 +7,7 @@
 
 #include "core/frame_hooks.h"
 #include "core/hotkeys.h"
+#include "core/lens.h"
 #include "base/numfmt.h"
 #include "core/services.h"
 
@@ -189,6 +190,7 @@ Composer& composer() {
 void resetComposition() {
   composer() = Composer{};
   hotkeyMemory() = Hotkeys{};
+  resetLens();
 }
 
 const GameCfg* gameInFront(const Config& c) {
@@ -223,7 +225,7 @@ bool crosshairVisible(const Config& c, bool panic, const GameCfg* game, bool len
   if (!c.show || panic) return false;
   if (c.onlyGames && !game) return false;
   if (game && game->xhair == "off") return false;
-  if (lens) return c.scope.cross;
+  if (lens) return lensInEffect(c, game).cross;
   bool ads = game && game->ads == "on";
   if (!game || game->ads.empty()) ads = c.hideADS;
   return !(ads && rmbDown);
@@ -251,6 +253,7 @@ void compose(Composer& s, Frame& f) {
   }
   const GameCfg* game = gameInFront(c);
   composeCrosshair(s, f, c, panic, game);
+  composeLens(f, s.hasDoc ? s.doc.color : "");
   composeBadge(s, f, c, panic);
   composeToast(s, f);
   composeHud(s, f, c, panic);

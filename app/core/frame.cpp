@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "core/context.h"
 #include "core/frame_hooks.h"
 #include "core/services.h"
 #include "core/startup.h"
@@ -149,6 +150,7 @@ bool uiFrame(UiLoop& u, int& waitMs) {
 
 void uiExit(UiLoop& u) {
   lensRestoreMouseSpeed();
+  restorePlayPlan();
   setBrightness(1);
   removeTrayIcon();
   os::closeFrameTimer(u.timer);

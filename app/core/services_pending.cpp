@@ -7,24 +7,8 @@
 
 namespace om {
 
-// screen overlays and display
-bool lensShown() { return false; }
-HudPanel hudInfo(const Config&, std::chrono::system_clock::time_point) { return {}; }
-HudPanel hudKeys(const Config&) { return {}; }
-HudPanel hudNotes(const Config&) { return {}; }
-uint32_t hudBg(const HudCfg&) { return 0xC0060C14; }
-void pinger() {}
-void sysStats() {}
-SysNow sysAsk() { return {}; }
-
-// games and play
-
 // deck
 void toggleDeck() {}
-
-// the UI frame's steps (frame_hooks.h)
-void lensStateStep(Frame&) {}
-void lensRestoreMouseSpeed() {}
 
 }  // namespace om
 

@@ -1,4 +1,5 @@
 #include "games/keep.h"
+#include "games/nongame.h"
 
 #include <algorithm>
 #include <mutex>
@@ -25,17 +26,7 @@ std::string exeOfWindow(uintptr_t h) {
 
 }  // namespace
 
-bool nonGameExe(std::string_view exe) {
-  static const std::set<std::string, std::less<>> kSet = {
-      "explorer.exe", "discord.exe", "discordptb.exe", "discordcanary.exe", "chrome.exe", "msedge.exe",
-      "firefox.exe", "opera.exe", "opera_gx.exe", "brave.exe", "vivaldi.exe", "arc.exe", "slack.exe", "teams.exe",
-      "ms-teams.exe", "notepad.exe", "notepad++.exe", "code.exe", "winword.exe", "excel.exe", "powerpnt.exe",
-      "outlook.exe", "olk.exe", "steamwebhelper.exe", "steam.exe", "epicgameslauncher.exe", "whatsapp.exe",
-      "telegram.exe", "signal.exe", "obs64.exe", "streamlabs.exe", "spotify.exe", "windowsterminal.exe",
-      "cmd.exe", "powershell.exe", "searchhost.exe", "startmenuexperiencehost.exe", "shellexperiencehost.exe",
-      "applicationframehost.exe", "xboxpcapp.exe", "battle.net.exe", "riotclientux.exe"};
-  return kSet.count(exe) > 0;
-}
+bool nonGameExe(std::string_view exe) { return nonGameExes.count(std::string(exe)) > 0; }
 
 KeepToggle toggleKeepOf(uintptr_t wnd) {
   KeepToggle r;

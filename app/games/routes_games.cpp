@@ -7,6 +7,7 @@
 #include "games/art.h"
 #include "games/library.h"
 #include "games/progress.h"
+#include "overlay/stats.h"
 #include "server/routes.h"
 
 namespace om {
@@ -118,6 +119,7 @@ void addPlayRoutes() {
   addRoute({"/api/games/pick", kPostOnly, 0, pickGame});
   addRoute({"/api/play", kAnyMethod, 0, play});
   addPerfReplayRoutes();
+  addRoute({"/api/perf/live", kAnyMethod, 0, [](const Request&) { return jsonRecord(200, perfLive()); }});
 }
 
 }  // namespace om::http

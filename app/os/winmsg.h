@@ -1,4 +1,4 @@
-// Windows of other programs, by handle: which one is in front, whose process
+// Windows of other programs, by handle: whose process
 // owns one, whether it still exists, and posting a message to it (never
 // waiting for its program).
 #pragma once
@@ -7,7 +7,6 @@
 
 namespace om::os {
 
-uintptr_t foregroundWindow();
 // The process id that owns the window, 0 when unknown.
 uint32_t windowPid(uintptr_t h);
 bool windowExists(uintptr_t h);

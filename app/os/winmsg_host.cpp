@@ -12,11 +12,6 @@ namespace om::os {
 
 using fakewin::state;
 
-uintptr_t foregroundWindow() {
-  std::lock_guard<std::mutex> l(state().mu);
-  return state().front;
-}
-
 uint32_t windowPid(uintptr_t h) {
   std::lock_guard<std::mutex> l(state().mu);
   auto it = state().windows.find(h);

@@ -3,11 +3,6 @@
 
 namespace om::os {
 
-uintptr_t foregroundWindow() {
-  auto f = WINPROC(GetForegroundWindow);
-  return f ? uintptr_t(f()) : 0;
-}
-
 uint32_t windowPid(uintptr_t h) {
   auto f = WINPROC(GetWindowThreadProcessId);
   DWORD pid = 0;

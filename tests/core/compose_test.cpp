@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/compose.h"
+#include "core/context.h"
 #include "core/frame.h"
 #include "core/hotkeys.h"
 #include "core/store.h"
@@ -37,15 +38,21 @@ class Compose : public ::testing::Test {
       uiState().profileExe.clear();
     }
     saved = actionServices();
+    savedContext = contextServices();
+    contextServices().learn = [](unsigned, const std::string&) {};  // no library worker outliving the test
     actionServices().levels = [this] { return mic; };
     actionServices().lensShown = [this] { return lens; };
   }
-  void TearDown() override { actionServices() = saved; }
+  void TearDown() override {
+    actionServices() = saved;
+    contextServices() = savedContext;
+  }
   void setPanic(bool on) {
     std::lock_guard<std::mutex> l(uiState().mu);
     uiState().panic = on;
   }
   ActionServices saved;
+  ContextServices savedContext;
   AudioLevels mic{true, false};
   bool lens = false;
 };
@@ -131,10 +138,11 @@ TEST_F(Compose, GameEntryChoosesOrHidesTheCrosshair) {
     c.games["game.exe"].xhair = code;
     c.games["other.exe"].xhair = "off";
   });
-  {
-    std::lock_guard<std::mutex> g(uiState().mu);
-    uiState().profileExe = "game.exe";
-  }
+  // The game context step finds the program in front on the fake desktop.
+  fakeos::desk([](fakeos::Desktop& d) {
+    d.processes = {{100, "C:\\g\\game.exe"}, {101, "C:\\o\\other.exe"}};
+    d.fgPid = 100;
+  });
   test::FrameLoop l;
   l.frame();
   EXPECT_EQ(win("TMX_Cross").w, renderX(big, 0, 1).side);
@@ -147,11 +155,8 @@ TEST_F(Compose, GameEntryChoosesOrHidesTheCrosshair) {
   l.frame();
   EXPECT_TRUE(win("TMX_Cross").shown);
   EXPECT_EQ(win("TMX_Cross").w, renderX(big, 0, 1).side);
-  {
-    std::lock_guard<std::mutex> g(uiState().mu);
-    uiState().profileExe = "other.exe";
-  }
-  l.frame();
+  fakeos::desk([](fakeos::Desktop& d) { d.fgPid = 101; });
+  l.frame({}, 600ms);
   EXPECT_FALSE(win("TMX_Cross").shown);
 }
 

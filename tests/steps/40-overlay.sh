@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # System test of the overlays under Wine + Xvfb: the default crosshair on the
-# screen (read back from the X server) with `show` on and off, and a toast
-# after a hotkey pressed through SendInput.
+# screen (read back from the X server) with `show` on and off, a toast after a
+# hotkey pressed through SendInput, and a full-screen stand-in game in front
+# with its own crosshair, lens and the HUD.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
@@ -21,6 +22,11 @@ near() {
     sed -n 's/^[0-9]*,[0-9]*: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' |
     awk -v r="$5" -v g="$6" -v b="$7" \
       'function d(a, c) { return a > c ? a - c : c - a } d($1, r) < 40 && d($2, g) < 40 && d($3, b) < 40 {n++} END {print n + 0}'
+}
+# One pixel of the last screenshot as "r g b".
+pixel() {
+  convert "xwd:$SHOT/screen.xwd" -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
 }
 # Pixels of the crosshair green (#00ff66) in a box of a new screenshot.
 green() { shoot; near "$1" "$2" "$3" "$4" 0 255 102; }
@@ -59,6 +65,88 @@ check "show off: no crosshair green at the centre ($n pixels)" '[[ $n == 0 ]]'
 check "show off: the crosshair window is hidden" '[[ $(visible TMX_Cross) == 0 ]]'
 ombrel_quit
 
+# ---- a game in front: per-game crosshair, its own lens, the HUD ------------
+# "fakegame.exe" covers the screen in #203040 and takes the front. Its entry
+# gives a red crosshair, the profile "night", the normal cursor and its own
+# lens (toggled by F9, which no longer picks the next crosshair, dim 0.5, a
+# magenta ring); the HUD info panel shows
+# clock, timer, CPU, RAM and ping at the top left.
+GAMEDIR="$WINEPREFIX/drive_c/fakegame"
+mkdir -p "$GAMEDIR" "$DATA"
+cp "${BUILD:-build}/win/ombrel_fakegame.exe" "$GAMEDIR/fakegame.exe"
+RED="TMX1:$(printf '{"color":"#ff0000"}' | base64 -w0)"
+cat >"$DATA/settings.json" <<JSON
+{"v": 5, "show": true, "scopeOn": true,
+ "keys": {"scope": {"vk": 120, "label": "F9"}, "next": {"vk": 115, "label": "F4"}},
+ "hud": {"info": {"on": true, "corner": "tl"}, "clock": true, "timer": true, "cpu": true, "ram": true,
+         "ping": true, "pingHost": "127.0.0.1:9", "scale": 1, "bg": 0.8},
+ "display": {"profiles": [{"id": "night", "name": "Night", "temp": 3400}]},
+ "cursor": {"on": true},
+ "games": {"fakegame.exe": {"name": "Fake Game", "xhair": "$RED", "display": "night", "cursor": "normal",
+   "zoom": "own", "scope": {"zoom": 2, "size": 320, "shape": "circle", "toggle": true, "border": true,
+   "cross": true, "ringW": 6, "ringColor": "#ff00ff", "ringA": 1, "feather": 0, "dim": 0.5, "reticle": "none",
+   "retColor": "#ff2e4d", "ease": 0, "delay": 0, "sens": 1, "shadow": 0.45}}}}
+JSON
+rm -f "$DATA/panel.url"
+ombrel_start_tray
+ombrel_wait_file "$DATA/panel.url"
+URL=$(tr -d '\r\n' < "$DATA/panel.url"); BASE=${URL%%/\?k=*}; KEY=${URL##*k=}
+state() { curl -s -m 10 "$BASE/api/state?k=$KEY" | python3 -c 'import json,sys; print(json.dumps(json.load(sys.stdin).get(sys.argv[1])))' "$1"; }
+sleep 0.5
+g=$(green 939 519 42 42)
+check "before the game: the green crosshair ($g pixels)" '[[ $g -ge 40 ]]'
+"$WINE" "$GAMEDIR/fakegame.exe" 'C:\fakegame\fakegame.log' >/dev/null 2>&1 &
+GAME=$!
+for _ in $(seq 50); do [[ $(state fg) == '"fakegame.exe"' ]] && break; sleep 0.2; done
+check "the game in front is published as fg ($(state fg))" '[[ $(state fg) == "\"fakegame.exe\"" ]]'
+check "... and as the profile's program ($(state profile))" '[[ $(state profile) == "\"fakegame.exe\"" ]]'
+echo "info display $(state display), cursorOn $(state cursorOn) (set by the display colour and cursor code)"
+sleep 0.5
+shoot
+red=$(near 939 519 42 42 255 0 0)
+check "the game's red crosshair at the centre ($red pixels)" '[[ $red -ge 40 ]]'
+check "... and no green one ($(near 939 519 42 42 0 255 102) pixels)" '[[ $(near 939 519 42 42 0 255 102) == 0 ]]'
+wins=$(probe windows)
+hud=$(echo "$wins" | awk '$1 == "TMX_Hud" {print $3, $4, $5, $6, $7}')
+check "the HUD info panel with five entries at the top left: 488 x 46 ($hud)" '[[ $hud == "1 "*" 488 46" ]]'
+live=$(curl -s -m 10 "$BASE/api/perf/live?k=$KEY")
+sleep 3
+live=$(curl -s -m 10 "$BASE/api/perf/live?k=$KEY")
+check "/api/perf/live has valid statistics within 3 s ($live)" '[[ $live == *"\"sysOK\":true"* && $live == *"\"memGB\":"* ]]'
+
+timeout 30 "$WINE" "$KEYS" 120 >/dev/null 2>&1  # F9: the lens toggles on
+sleep 0.5
+shoot
+wins=$(probe windows)
+lens=$(echo "$wins" | awk '$1 == "TMX_Scope" {print $3, $4, $5, $6, $7}')
+check "F9 shows the 364 x 364 lens centred on the aim point ($lens)" '[[ $lens == "1 778 358 364 364" ]]'
+order=$(echo "$wins" | awk '$1 == "TMX_Cross" || $1 == "TMX_Scope" || $1 == "TMX_Dim" {print $1}' | tr '\n' ' ')
+check "crosshair over lens over dim layer ($order)" '[[ $order == "TMX_Cross TMX_Scope TMX_Dim " ]]'
+ring=$(near 1114 535 8 10 255 0 255)
+check "magenta at the lens's right edge ($ring pixels)" '[[ $ring -ge 10 ]]'
+# Xvfb has no compositor: Wine shows a layered window's partly transparent
+# pixels over black, so the half-dark layer reads as black here (its alpha is
+# checked by the host tests).
+dim=$(echo "$wins" | awk '$1 == "TMX_Dim" {print $3, $4, $5, $6, $7}')
+check "the dim layer covers the monitor ($dim) around the lens, with $(pixel 110 910) away from it" \
+  '[[ $dim == "1 0 0 1920 1080" && $(pixel 110 910) == "0 0 0" ]]'
+check "the crosshair stays over the lens ($(near 939 519 42 42 255 0 0) red pixels)" '[[ $(near 939 519 42 42 255 0 0) -ge 40 ]]'
+timeout 30 "$WINE" "$KEYS" 120 >/dev/null 2>&1  # F9 again: off
+sleep 0.5
+check "F9 again hides the lens and the dim layer" '[[ $(visible TMX_Scope) == 0 && $(visible TMX_Dim) == 0 ]]'
+shoot
+red=$(near 939 519 42 42 255 0 0)
+check "... and the red crosshair shows on its own ($red pixels)" '[[ $red -ge 40 ]]'
+
+timeout 30 "$WINE" "$GAMEDIR/fakegame.exe" --quit >/dev/null 2>&1
+wait "$GAME" 2>/dev/null
+for _ in $(seq 50); do [[ $(state profile) == '""' ]] && break; sleep 0.2; done
+check "closing the game clears the profile ($(state profile))" '[[ $(state profile) == "\"\"" ]]'
+sleep 2
+g=$(green 939 519 42 42)
+check "... and brings the green crosshair back ($g pixels)" '[[ $g -ge 40 ]]'
+ombrel_quit
+
 ombrel_stop_all
-rm -rf "$SHOT"
+rm -rf "$SHOT" "$GAMEDIR"
 ombrel_result overlay

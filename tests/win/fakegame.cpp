@@ -1,6 +1,8 @@
-// A stand-in game for the system tests: one window that takes the front when
-// it starts and whenever it is asked, and that logs the activation messages
-// it gets (one line each: "activate N", "ncactivate N" or "activateapp N").
+// A stand-in game for the system tests: one borderless window "Fake Game" that
+// covers the primary screen in one colour (#203040), takes the front when it
+// starts and whenever it is asked, and logs the activation messages it gets
+// (one line each: "activate N", "ncactivate N" or
+// "activateapp N").
 //   fakegame [LOG]     runs the game; LOG defaults to "fakegame.log" beside the program
 //   fakegame --front   asks the running game to take the front, then ends
 //   fakegame --quit    asks the running game to end
@@ -70,10 +72,10 @@ int wmain(int argc, wchar_t** argv) {
   wc.lpfnWndProc = proc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kClass;
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.hbrBackground = CreateSolidBrush(RGB(0x20, 0x30, 0x40));
   RegisterClassExW(&wc);
-  HWND w = CreateWindowExW(0, kClass, L"Fake game", WS_OVERLAPPEDWINDOW, 100, 100, 640, 480, nullptr, nullptr,
-                           wc.hInstance, nullptr);
+  HWND w = CreateWindowExW(0, kClass, L"Fake Game", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, wc.hInstance, nullptr);
   if (!w) return 1;
   takeFront(w);
   MSG msg;

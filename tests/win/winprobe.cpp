@@ -1,6 +1,7 @@
 // A small Windows helper for the system tests: looks at the program's windows
 // and tray icon from outside, the way another program would.
-//   inspect windows          the top-level "TMX_" windows, top first: class, extended style, visible
+//   inspect windows          the top-level "TMX_" windows, top first: class, extended style, visible,
+//                            left, top, width, height
 //   inspect icon [HWND]      "icon 1 HWND" when the tray window's icon (or that of the window
 //                            handle HWND, e.g. one that has gone) is in the notification area
 //   inspect taskbar-restart  takes the icon away and sends "TaskbarCreated", as a new Explorer would
@@ -21,7 +22,10 @@ static BOOL CALLBACK listOne(HWND w, LPARAM) {
   GetClassNameW(w, cls, 256);
   if (wcsncmp(cls, L"TMX_", 4) == 0) {
     LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
-    std::printf("%ls 0x%08lX %d\n", cls, static_cast<unsigned long>(ex), IsWindowVisible(w) ? 1 : 0);
+    RECT r{};
+    GetWindowRect(w, &r);
+    std::printf("%ls 0x%08lX %d %ld %ld %ld %ld\n", cls, static_cast<unsigned long>(ex), IsWindowVisible(w) ? 1 : 0,
+                r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
   return TRUE;
 }
