@@ -225,6 +225,7 @@ void gameContextStep(Frame& f) {
   bool normal = game && game->cursor == "normal";
   if (c.cursor.on && normal != x.cursorNormal) {
     x.cursorNormal = normal;
+    setGameCursorNormal(normal);
     if (normal) sv.resetCursors();
     else sv.applyCursor(c.cursor);
   }
@@ -241,8 +242,6 @@ void gameContextStep(Frame& f) {
 
 uintptr_t contextWindow() { return ctx().hwnd; }
 
-bool gameCursorNormal() { return ctx().cursorNormal; }
-
 void restorePlayPlan() {
   ctx().planAsked = false;
   contextServices().planRestore();
@@ -251,6 +250,7 @@ void restorePlayPlan() {
 void resetContext() {
   ctx() = Context{};
   known = KnownForeground{};
+  setGameCursorNormal(false);
 }
 
 }  // namespace om

@@ -45,8 +45,6 @@ ContextServices& contextServices();
 
 // The foreground window of the last game-context step (0 for none).
 uintptr_t contextWindow();
-// The per-game normal-cursor state last applied by the step.
-bool gameCursorNormal();
 // Puts back a power plan the step switched for a game (at quit; waits for it).
 void restorePlayPlan();
 // Starts the step's state afresh (tests).
