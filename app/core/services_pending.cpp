@@ -56,9 +56,6 @@ bool sfxPlaying() { return false; }
 void sfxMix(float*, int) {}
 Json eqInfo() { return Json{{"installed", false}, {"linked", false}, {"current", false}}; }
 
-// deck
-void toggleDeck() {}
-
 // the UI frame's steps (frame_hooks.h)
 void keepRunningStep(Frame&) {}
 void cursorReapplyStep(Frame&) {}
@@ -78,7 +75,6 @@ void addSoundRoutes() {}
 #include "deck/later.h"
 
 namespace om::http {
-Reply deckOpenRoute(const Request&) { return jsonOk(); }
 Reply deckElgatoRoute(const Request& r) {
   if (r.method == "POST" && r.param("do") == "packs") return jsonOut(200, Json{{"packs", 0}, {"icons", 0}});
   if (!r.param("profile").empty()) return jsonError(404, "That profile isn't there anymore.");
