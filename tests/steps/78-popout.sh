@@ -50,16 +50,17 @@ cat >"$DATA/settings.json" <<JSON
   {"name": "Games", "cols": 4, "rows": 2, "buttons": []}]}}
 JSON
 ombrel_start_panel
+PID=$!
 
 # ---- showing ---------------------------------------------------------------
 r=$(open_deck)
-sleep 2
-check "\"/api/deck/open\" answers ok ($r)" '[[ $r == "{\"ok\":true}" ]]'
+for _ in $(seq 20); do [[ $(visible TMX_Toast) == 1 ]] && break; sleep 0.1; done
+check "\"/api/deck/open\" answers ok ($r) and the toast is shown" '[[ $r == "{\"ok\":true}" && $(visible TMX_Toast) == 1 ]]'
+sleep 1
 check "TMX_DeckPop is shown with extended style 0x08080088 ($(exstyle TMX_DeckPop))" \
   '[[ $(visible TMX_DeckPop) == 1 && $(exstyle TMX_DeckPop) == 0x08080088 ]]'
 at=$(rect)
 check "384 x 280, 40 px from the right and 90 from the bottom ($at)" '[[ $at == "1496 710 384 280" ]]'
-check "the toast is shown" '[[ $(visible TMX_Toast) == 1 ]]'
 shoot
 red=$(near 1516 730 40 40 255 32 32)
 blue=$(near 1590 730 40 40 32 64 255)
@@ -74,7 +75,15 @@ cross=$(visible TMX_Cross)
 sleep 1
 check "a click on the \"ombrel\" xhair key flips TMX_Cross ($cross -> $(visible TMX_Cross))" \
   '[[ -n $cross && $(visible TMX_Cross) != "$cross" ]]'
-"$WINE" "$KEYS" drag 1872 982 50 >/dev/null 2>&1
+# Dragging the pad moves the window; its new spot is saved (room for the grip).
+"$WINE" "$KEYS" drag 1576 715 -400 >/dev/null 2>&1
+sleep 2
+at=$(rect)
+# (the mouse's absolute coordinates may land one pixel off)
+px=$(setting popX)
+check "dragging the pad moves the window 400 px left and saves popX/popY ($at; $px,$(setting popY))" \
+  '[[ $at == "$px 710 384 280" && $px -ge 1095 && $px -le 1097 && $(setting popY) == 710 ]]'
+"$WINE" "$KEYS" drag $((px + 376)) 982 50 >/dev/null 2>&1
 sleep 2
 at=$(rect)
 check "a 50 px grip drag saves popKey 74 ($(setting popKey)) and the window is 434 wide ($at)" \
@@ -88,15 +97,15 @@ check "a click on a \"page\" next key saves popPage 1 ($(setting popPage)) and t
   '[[ $(setting popPage) == 1 && $(echo "$at" | cut -d" " -f3-) == "350 226" ]]'
 
 # ---- hiding ------------------------------------------------------------------
-"$WINE" "$KEYS" 17 16 68 >/dev/null 2>&1
-sleep 1
-check "Ctrl+Shift+D hides it" '[[ $(visible TMX_DeckPop) == 0 ]]'
-open_deck >/dev/null
-sleep 1
-check "... and \"/api/deck/open\" shows it again" '[[ $(visible TMX_DeckPop) == 1 ]]'
 probe close TMX_DeckPop
 sleep 1
 check "WM_CLOSE hides it, and the window stays" '[[ $(visible TMX_DeckPop) == 0 ]]'
+open_deck >/dev/null
+for _ in $(seq 30); do [[ $(visible TMX_DeckPop) == 1 ]] && break; sleep 0.2; done
+check "... and \"/api/deck/open\" shows it again" '[[ $(visible TMX_DeckPop) == 1 ]]'
+"$WINE" "$KEYS" 17 16 68 >/dev/null 2>&1
+sleep 1
+check "Ctrl+Shift+D hides it" '[[ $(visible TMX_DeckPop) == 0 ]]'
 
 ombrel_quit
 ombrel_stop_all
