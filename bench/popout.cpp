@@ -1,0 +1,118 @@
+// The pop-out deck's paint: the 400 ms timer's tick on an unchanged 15-key
+// deck (one snapshot and a version check; goal well under 1 ms), a press
+// repaint with every tile cached (goal under 2 ms), the first paint of 15 new
+// 288-pixel pictures and one step of a grip drag on a deck whose settings are
+// near the 24 MiB limit (each within a 60 Hz frame, 16.7 ms). Runs over the
+// fake platform with settings in a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/base64.h"
+#include "base/png.h"
+#include "core/store.h"
+#include "deck/popdraw.h"
+#include "deck/popout.h"
+
+namespace {
+
+using namespace om;
+
+// A panel-like 288-pixel key picture, different for each seed.
+std::string keyPicture(int seed) {
+  const int S = 288;
+  std::vector<uint8_t> rgba(size_t(S) * S * 4);
+  for (int y = 0; y < S; y++)
+    for (int x = 0; x < S; x++) {
+      uint8_t* p = &rgba[(size_t(y) * S + x) * 4];
+      int dx = x - 144, dy = y - 130;
+      bool badge = dx * dx + dy * dy < 70 * 70;
+      p[0] = uint8_t(badge ? 240 : (x * 7 + seed * 37) & 0xFF);
+      p[1] = uint8_t(badge ? 200 - seed % 100 : (y * 3 + seed) & 0xFF);
+      p[2] = uint8_t(badge ? 40 : (x ^ y ^ seed) & 0xFF);
+      p[3] = 255;
+    }
+  return "data:image/png;base64," + b64encode(encodeRGBA(rgba, S, S));
+}
+
+DeckPage pictures(int seed) {
+  DeckPage p;
+  p.name = "Page " + std::to_string(seed);
+  p.cols = 5, p.rows = 3;
+  for (int i = 0; i < 15; i++) p.buttons.push_back({nullptr, keyPicture(seed * 15 + i), {}});
+  return p;
+}
+
+// Settings in a temporary folder with `pages` pages of pictures and the window made.
+void setUp(int pages) {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = (std::filesystem::temp_directory_path() / "ombrel-bench-popout").string();
+    std::filesystem::create_directories(dir);
+    ::setenv("APPDATA", dir.c_str(), 1);
+    loadConfig();
+    popRunTask = [](std::function<void()> f) { f(); };
+    openDeck();
+  }
+  std::vector<DeckPage> ps;
+  for (int i = 0; i < pages; i++) ps.push_back(pictures(i));
+  update([&](Config& c) {
+    c.deck.pages = ps;
+    c.deck.popPage = 0;
+    c.deck.popKey = 64;
+  });
+  popPaint();
+}
+
+void BM_IdleTick(benchmark::State& st) {
+  setUp(1);
+  for (auto _ : st) popPaint();
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+void BM_PressRepaintWarm(benchmark::State& st) {
+  DeckCfg d;
+  d.pages = {pictures(1)};
+  d.popKey = 64;
+  PopCache cache;
+  PopLayout L = popLayout(d);
+  std::vector<uint8_t> px(size_t(L.W) * L.H * 4);
+  popDraw(d, -1, cache, px.data());
+  int i = 0;
+  for (auto _ : st) popDraw(d, (i++) % 15, cache, px.data());
+}
+BENCHMARK(BM_PressRepaintWarm)->Unit(benchmark::kMillisecond);
+
+void BM_FirstPaint15(benchmark::State& st) {
+  DeckCfg d;
+  d.pages = {pictures(2)};
+  d.popKey = 64;
+  PopLayout L = popLayout(d);
+  std::vector<uint8_t> px(size_t(L.W) * L.H * 4);
+  for (auto _ : st) {
+    PopCache cache;
+    popDraw(d, -1, cache, px.data());
+  }
+}
+BENCHMARK(BM_FirstPaint15)->Unit(benchmark::kMillisecond);
+
+// One WM_MOUSEMOVE of the grip: the key side written in place, the window
+// placed and repainted (15 tiles of a new size) with settings of ~20 MiB.
+void BM_GripStepLargeDeck(benchmark::State& st) {
+  setUp(int(st.range(0)));
+  int k = 64;
+  for (auto _ : st) {
+    k = k >= 120 ? 64 : k + 1;
+    {
+      std::lock_guard<std::mutex> l(cfgMutex());
+      liveConfigLocked().deck.popKey = k;
+      cfgVerLocked()++;
+    }
+    popPlace();
+    popPaint();
+  }
+}
+BENCHMARK(BM_GripStepLargeDeck)->Arg(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
