@@ -4,6 +4,14 @@
 // 288-pixel pictures and one step of a grip drag on a deck whose settings are
 // near the 24 MiB limit (each within a 60 Hz frame, 16.7 ms). Runs over the
 // fake platform with settings in a temporary folder.
+//
+// Measured on the 8-core build machine with other builds running, 2026-12-17,
+// optimised build (build/bench), wall time:
+//                          tiles one by one     missing tiles on several threads
+//   BM_IdleTick            0.04 us              0.04 us
+//   BM_PressRepaintWarm    1.6 ms               1.6-1.8 ms
+//   BM_FirstPaint15        22 ms                6.4 ms
+//   BM_GripStepLargeDeck   13 ms                11 ms
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

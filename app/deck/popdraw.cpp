@@ -1,7 +1,9 @@
 #include "deck/popdraw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "base/base64.h"
 #include "base/pngfast.h"
@@ -125,15 +127,38 @@ void drawTile(const std::vector<uint8_t>& tile, int k, int x0, int y0, double sc
   }
 }
 
-const std::vector<uint8_t>& tileFor(PopCache& cache, const DeckCfg& d, const std::string& img, int k) {
+std::string tileKey(const DeckCfg& d, const std::string& img, int k) {
   auto dig = sha256(std::to_string(k) + "|" + img + "|" + d.empty);
-  std::string key(dig.begin(), dig.end());
-  auto it = cache.tiles.find(key);
-  if (it != cache.tiles.end()) return it->second;
-  std::vector<uint8_t> tile = popKeyImg(img, k);
-  if (img.empty() && d.empty == "glass")
-    for (size_t i = 3; i < tile.size(); i += 4) tile[i] = uint8_t(tile[i] * 0.35);
-  return cache.tiles.emplace(std::move(key), std::move(tile)).first->second;
+  return std::string(dig.begin(), dig.end());
+}
+
+// Makes the missing tiles of the shown page, a few at once on their own
+// threads (decoding a picture is most of a first paint).
+void makeTiles(PopCache& cache, const DeckCfg& d, const std::vector<DeckBtn>& buttons, size_t count, int k) {
+  std::vector<std::pair<std::string, const std::string*>> todo;
+  for (size_t i = 0; i < count; i++) {
+    const std::string& img = buttons[i].img;
+    if (img.empty() && d.empty == "hide") continue;
+    std::string key = tileKey(d, img, k);
+    if (cache.tiles.count(key)) continue;
+    if (std::none_of(todo.begin(), todo.end(), [&](auto& t) { return t.first == key; })) todo.emplace_back(key, &img);
+  }
+  std::vector<std::vector<uint8_t>> made(todo.size());
+  auto make = [&](size_t i) {
+    made[i] = popKeyImg(*todo[i].second, k);
+    if (todo[i].second->empty() && d.empty == "glass")
+      for (size_t j = 3; j < made[i].size(); j += 4) made[i][j] = uint8_t(made[i][j] * 0.35);
+  };
+  const size_t threads = std::min<size_t>(todo.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < todo.size();) make(i);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; t++) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (size_t i = 0; i < todo.size(); i++) cache.tiles.emplace(std::move(todo[i].first), std::move(made[i]));
 }
 
 }  // namespace
@@ -319,12 +344,13 @@ void popDraw(const DeckCfg& d, int pressed, PopCache& cache, uint8_t* px) {
   drawPad(d, L, popSkin(cache.skin, d.skin), px);
   if (!d.pages.empty() && L.cols > 0) {
     const auto& buttons = d.pages[size_t(L.page)].buttons;
+    makeTiles(cache, d, buttons, std::min(buttons.size(), size_t(L.cols) * size_t(L.rows)), L.k);
     for (size_t i = 0; i < buttons.size(); i++) {
       const int row = int(i) / L.cols, col = int(i) % L.cols;
       if (row >= L.rows) break;
       const std::string& img = buttons[i].img;
       if (img.empty() && d.empty == "hide") continue;
-      const auto& tile = tileFor(cache, d, img, L.k);
+      const auto& tile = cache.tiles.at(tileKey(d, img, L.k));
       const bool down = int(i) == pressed;
       drawTile(tile, L.k, L.m + col * (L.k + kPopGap), L.m + row * (L.k + kPopGap) + (down ? 2 : 0), down ? 0.6 : 1,
                L.W, L.H, px);
