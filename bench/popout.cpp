@@ -11,7 +11,7 @@
 //   BM_IdleTick            0.04 us              0.04 us
 //   BM_PressRepaintWarm    1.6 ms               1.6-1.8 ms
 //   BM_FirstPaint15        22 ms                6.4 ms
-//   BM_GripStepLargeDeck   13 ms                11 ms
+//   BM_GripStepLargeDeck   13 ms (3 MiB deck)   11 ms (22 MiB of settings)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -52,8 +52,18 @@ DeckPage pictures(int seed) {
   return p;
 }
 
-// Settings in a temporary folder with `pages` pages of pictures and the window made.
-void setUp(int pages) {
+// A 288-pixel picture of noise, which PNG cannot shrink (about 440 KB as text).
+std::string noisePicture(uint32_t seed) {
+  const int S = 288;
+  std::vector<uint8_t> rgba(size_t(S) * S * 4);
+  for (auto& b : rgba) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return "data:image/png;base64," + b64encode(encodeRGBA(rgba, S, S));
+}
+
+// Settings in a temporary folder with the window made: one page of pictures
+// shown, then `noisy` pictures of noise on further pages.
+void setUp(int noisy) {
   static std::string dir;
   if (dir.empty()) {
     dir = (std::filesystem::temp_directory_path() / "ombrel-bench-popout").string();
@@ -63,8 +73,11 @@ void setUp(int pages) {
     popRunTask = [](std::function<void()> f) { f(); };
     openDeck();
   }
-  std::vector<DeckPage> ps;
-  for (int i = 0; i < pages; i++) ps.push_back(pictures(i));
+  std::vector<DeckPage> ps = {pictures(0)};
+  for (int i = 0; i < noisy; i++) {
+    if (i % 15 == 0) ps.push_back(DeckPage{"Noise " + std::to_string(i / 15), 5, 3, {}, ""});
+    ps.back().buttons.push_back({nullptr, noisePicture(uint32_t(i + 1)), {}});
+  }
   update([&](Config& c) {
     c.deck.pages = ps;
     c.deck.popPage = 0;
@@ -74,7 +87,7 @@ void setUp(int pages) {
 }
 
 void BM_IdleTick(benchmark::State& st) {
-  setUp(1);
+  setUp(0);
   for (auto _ : st) popPaint();
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
@@ -106,7 +119,8 @@ void BM_FirstPaint15(benchmark::State& st) {
 BENCHMARK(BM_FirstPaint15)->Unit(benchmark::kMillisecond);
 
 // One WM_MOUSEMOVE of the grip: the key side written in place, the window
-// placed and repainted (15 tiles of a new size) with settings of ~20 MiB.
+// placed and repainted (15 tiles of a new size) with settings of about
+// 22 MiB (50 pictures of noise).
 void BM_GripStepLargeDeck(benchmark::State& st) {
   setUp(int(st.range(0)));
   int k = 64;
@@ -121,6 +135,6 @@ void BM_GripStepLargeDeck(benchmark::State& st) {
     popPaint();
   }
 }
-BENCHMARK(BM_GripStepLargeDeck)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GripStepLargeDeck)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
