@@ -1,22 +1,11 @@
 // Stand-ins for subsystems that have not landed yet. Each one answers the
 // empty form of its call; a subsystem that lands deletes its lines here and
 // defines the function in its own files.
-#include "core/frame_hooks.h"
-#include "core/services.h"
-#include "overlay/panel.h"
 
-namespace om {
-
-// deck
-void toggleDeck() {}
-
-}  // namespace om
-
-// the pop-out deck and the Elgato import
+// the Elgato import
 #include "deck/later.h"
 
 namespace om::http {
-Reply deckOpenRoute(const Request&) { return jsonOk(); }
 Reply deckElgatoRoute(const Request& r) {
   if (r.method == "POST" && r.param("do") == "packs") return jsonOut(200, Json{{"packs", 0}, {"icons", 0}});
   if (!r.param("profile").empty()) return jsonError(404, "That profile isn't there anymore.");

@@ -5,3 +5,11 @@ if(OMBREL_TARGET STREQUAL "win")
   target_link_options(ombrel_typeprobe PRIVATE -municode -static)
   target_link_libraries(ombrel_typeprobe PRIVATE user32)
 endif()
+
+# tools/popshot: the pop-out deck's picture of a settings file, or of the test
+# table into build/page-shots/deck-*.png (host build only).
+if(NOT OMBREL_TARGET STREQUAL "win")
+  add_executable(popshot ${CMAKE_SOURCE_DIR}/tools/popshot.cpp)
+  target_include_directories(popshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/deck)
+  target_link_libraries(popshot PRIVATE ombrel_app)
+endif()

@@ -46,6 +46,12 @@ void readerLoop(SdDev* d) {
   d->fail("Unplugged");
 }
 
+void appendOut(void* ctx, void* data, int size) {
+  static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
+}
+
+}  // namespace
+
 // A colour component premultiplied by alpha in 16 bits and shifted down to
 // 8: ((c x 257) x (a x 257) / 65535) >> 8, by alpha then component.
 const std::vector<uint8_t>& premul() {
@@ -57,12 +63,6 @@ const std::vector<uint8_t>& premul() {
   }();
   return t;
 }
-
-void appendOut(void* ctx, void* data, int size) {
-  static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
-}
-
-}  // namespace
 
 const SdModel* sdModel(uint16_t product) {
   for (const auto& m : kModels)

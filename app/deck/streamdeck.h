@@ -82,5 +82,8 @@ bool keyStates(const uint8_t* r, int n, int keys, std::vector<bool>& down);
 std::string keyJPEG(std::string_view picture, int px, bool flip);
 // The picture's signature: 64-bit FNV-1a with the lowest bit set (never 0).
 uint64_t pictureSig(std::string_view picture);
+// premul()[a * 256 + c]: component c premultiplied by alpha a in 16 bits and
+// shifted down to 8, as key pictures are averaged.
+const std::vector<uint8_t>& premul();
 
 }  // namespace om

@@ -27,6 +27,12 @@ struct FakeWindow {
   int presents = 0;
   int x = 0, y = 0, w = 0, h = 0;  // where and how big the last present was
   std::vector<uint8_t> px;          // what it showed
+  // Popup windows: what newPopupWindow made and setWindowPos last did.
+  std::string title;
+  uint32_t style = 0, exStyle = 0;
+  intptr_t (*proc)(void*, unsigned, uintptr_t, intptr_t) = nullptr;
+  int posX = 0, posY = 0, posW = 0, posH = 0, posAfter = 0;
+  std::map<int, int> timers;  // id -> ms
 };
 struct Desktop {
   std::vector<FakeWindow> windows;  // a window handle is its index + 1
@@ -47,6 +53,8 @@ struct Desktop {
   int pumps = 0;
   std::vector<std::tuple<int, int, int, int, bool>> monitors;  // x, y, w, h, primary
   int screenW = 1920, screenH = 1080;
+  int cursorX = 0, cursorY = 0, cursorShape = 0;
+  void* capture = nullptr;
   std::set<int> keysDown;
   std::map<uint32_t, std::string> processes;  // process id -> full program path
   unsigned fgPid = 0;                          // the process of the foreground window

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <utility>
+#include <vector>
 
 namespace om::os {
 
@@ -63,5 +64,46 @@ void closeFrameTimer(FrameTimer& t);
 // Waits about ms milliseconds on the timer (no busy wait), dispatching the
 // calling thread's messages that wait or arrive meanwhile (pumpMessages).
 void frameWait(FrameTimer& t, int ms);
+
+// ---- Popup windows with a procedure of their own ----
+// A window procedure: the window, the message and its two parameters.
+using WinProc = intptr_t (*)(Window w, unsigned msg, uintptr_t wp, intptr_t lp);
+struct PopupSpec {
+  std::string cls, title;
+  uint32_t style = 0, exStyle = 0;
+  WinProc proc = nullptr;
+  void* icon = nullptr;  // large and small icon; may be null
+};
+// Registers the class (an already registered one is fine) and makes the
+// window at (0, 0), 10 x 10, hidden; nullptr when it could not be made.
+Window newPopupWindow(const PopupSpec& s);
+// What the system does with a message the procedure leaves alone.
+intptr_t defWindowProc(Window w, unsigned msg, uintptr_t wp, intptr_t lp);
+bool isWindow(Window w);
+bool isVisible(Window w);
+// Moves and sizes the window and sets its z-order: after -1 = topmost,
+// -2 = not topmost; flags as the system's (SWP_NOSIZE 1, SWP_NOMOVE 2,
+// SWP_NOACTIVATE 16).
+void setWindowPos(Window w, int after, int x, int y, int cx, int cy, unsigned flags);
+// The window's rectangle on screen; false when there is no such window.
+bool windowRect(Window w, int& x, int& y, int& cx, int& cy);
+// Starts timer `id` of the window: a WM_TIMER message every ms milliseconds.
+void setTimer(Window w, int id, int ms);
+void setCapture(Window w);
+void releaseCapture();
+// Sets the cursor to a system cursor (IDC_HAND 32649, IDC_SIZENWSE 32642).
+void setCursorShape(int idc);
+// The cursor's screen position.
+std::pair<int, int> cursorPos();
+struct PopupMenuItem {
+  int id = 0;  // 0 = a separator
+  std::string text;
+  bool checked = false;
+};
+// Shows a menu at the cursor, after bringing `owner` to the foreground; the
+// chosen id, or 0 when dismissed.
+int popupMenu(Window owner, const std::vector<PopupMenuItem>& items);
+// Runs the calling thread's message loop until it ends (quit or failure).
+void messageLoop();
 
 }  // namespace om::os

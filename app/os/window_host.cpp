@@ -105,4 +105,91 @@ void frameWait(FrameTimer&, int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Popup windows: the fake keeps what was asked of them. It has no messages,
+// so the message loop returns at once and tests call the procedure.
+static fakeos::FakeWindow* windowAt(Window w) {
+  int i = indexOf(w);
+  if (i < 0 || size_t(i) >= state().desk.windows.size()) return nullptr;
+  return &state().desk.windows[size_t(i)];
+}
+
+Window newPopupWindow(const PopupSpec& s) {
+  if (fakeos::failing("newPopupWindow")) return nullptr;
+  std::lock_guard<std::mutex> l(state().mu);
+  auto& desk = state().desk;
+  fakeos::FakeWindow fw;
+  fw.cls = s.cls, fw.title = s.title, fw.style = s.style, fw.exStyle = s.exStyle, fw.proc = s.proc;
+  fw.posW = fw.posH = 10;
+  desk.windows.push_back(fw);
+  int i = int(desk.windows.size()) - 1;
+  desk.zOrder.push_back(i);
+  return reinterpret_cast<Window>(intptr_t(i + 1));
+}
+
+intptr_t defWindowProc(Window, unsigned, uintptr_t, intptr_t) { return 0; }
+
+bool isWindow(Window w) {
+  std::lock_guard<std::mutex> l(state().mu);
+  return windowAt(w) != nullptr;
+}
+
+bool isVisible(Window w) {
+  std::lock_guard<std::mutex> l(state().mu);
+  auto* fw = windowAt(w);
+  return fw && fw->shown;
+}
+
+void setWindowPos(Window w, int after, int x, int y, int cx, int cy, unsigned flags) {
+  std::lock_guard<std::mutex> l(state().mu);
+  auto* fw = windowAt(w);
+  if (!fw) return;
+  fw->posAfter = after;
+  if (!(flags & 2)) fw->posX = x, fw->posY = y;
+  if (!(flags & 1)) fw->posW = cx, fw->posH = cy;
+}
+
+bool windowRect(Window w, int& x, int& y, int& cx, int& cy) {
+  std::lock_guard<std::mutex> l(state().mu);
+  auto* fw = windowAt(w);
+  if (!fw) return false;
+  x = fw->posX, y = fw->posY, cx = fw->posW, cy = fw->posH;
+  return true;
+}
+
+void setTimer(Window w, int id, int ms) {
+  std::lock_guard<std::mutex> l(state().mu);
+  if (auto* fw = windowAt(w)) fw->timers[id] = ms;
+}
+
+void setCapture(Window w) {
+  std::lock_guard<std::mutex> l(state().mu);
+  state().desk.capture = w;
+}
+
+void releaseCapture() {
+  std::lock_guard<std::mutex> l(state().mu);
+  state().desk.capture = nullptr;
+}
+
+void setCursorShape(int idc) {
+  std::lock_guard<std::mutex> l(state().mu);
+  state().desk.cursorShape = idc;
+}
+
+std::pair<int, int> cursorPos() {
+  std::lock_guard<std::mutex> l(state().mu);
+  return {state().desk.cursorX, state().desk.cursorY};
+}
+
+int popupMenu(Window, const std::vector<PopupMenuItem>& items) {
+  std::lock_guard<std::mutex> l(state().mu);
+  auto& desk = state().desk;
+  desk.lastMenu.clear();
+  for (const auto& it : items)
+    desk.lastMenu.push_back(it.id ? std::to_string(it.id) + (it.checked ? "* " : " ") + it.text : "-");
+  return desk.menuChoice;
+}
+
+void messageLoop() {}
+
 }  // namespace om::os

@@ -1,6 +1,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <map>
+#include <mutex>
+
 #include "os/procs_win.h"
 #include "os/wide_win.h"
 #include "os/window.h"
@@ -192,6 +195,145 @@ void frameWait(FrameTimer& t, int ms) {
     pumpMessages();
   }
   WaitForSingleObject(timer, DWORD(ms) + 100);
+}
+
+namespace {
+
+// Each popup class's procedure, looked up by the class's one trampoline.
+std::mutex gProcMu;
+std::map<HWND, WinProc> gProcs;
+WinProc gPending = nullptr;  // the procedure of the window being made (its first messages)
+
+LRESULT CALLBACK popupTrampoline(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  WinProc p = nullptr;
+  {
+    std::lock_guard<std::mutex> l(gProcMu);
+    auto it = gProcs.find(w);
+    p = it != gProcs.end() ? it->second : gPending;
+  }
+  if (p) return p(w, m, wp, lp);
+  return defProc(w, m, wp, lp);
+}
+
+}  // namespace
+
+Window newPopupWindow(const PopupSpec& s) {
+  auto reg = WINPROC(RegisterClassExW);
+  auto create = WINPROC(CreateWindowExW);
+  auto module = WINPROC(GetModuleHandleW);
+  if (!reg || !create || !module || !s.proc) return nullptr;
+  std::wstring cls = u16(s.cls), title = u16(s.title);
+  HINSTANCE inst = module(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = popupTrampoline;
+  wc.hInstance = inst;
+  wc.hIcon = HICON(s.icon);
+  wc.hIconSm = HICON(s.icon);
+  wc.lpszClassName = cls.c_str();
+  reg(&wc);  // an already registered name is fine
+  // Messages sent while the window is being made go to the new procedure too;
+  // one popup is made at a time.
+  static std::mutex makeMu;
+  std::lock_guard<std::mutex> one(makeMu);
+  {
+    std::lock_guard<std::mutex> l(gProcMu);
+    gPending = s.proc;
+  }
+  HWND w = create(DWORD(s.exStyle), cls.c_str(), title.c_str(), DWORD(s.style), 0, 0, 10, 10, nullptr, nullptr, inst,
+                  nullptr);
+  std::lock_guard<std::mutex> l(gProcMu);
+  gPending = nullptr;
+  if (!w) return nullptr;
+  gProcs[w] = s.proc;
+  return w;
+}
+
+intptr_t defWindowProc(Window w, unsigned msg, uintptr_t wp, intptr_t lp) {
+  return defProc(HWND(w), UINT(msg), WPARAM(wp), LPARAM(lp));
+}
+
+bool isWindow(Window w) {
+  auto is = WINPROC(IsWindow);
+  return w && is && is(HWND(w));
+}
+
+bool isVisible(Window w) {
+  auto vis = WINPROC(IsWindowVisible);
+  return w && vis && vis(HWND(w));
+}
+
+void setWindowPos(Window w, int after, int x, int y, int cx, int cy, unsigned flags) {
+  if (auto pos = WINPROC(SetWindowPos); pos && w) pos(HWND(w), HWND(intptr_t(after)), x, y, cx, cy, UINT(flags));
+}
+
+bool windowRect(Window w, int& x, int& y, int& cx, int& cy) {
+  auto rect = WINPROC(GetWindowRect);
+  RECT r;
+  if (!w || !rect || !rect(HWND(w), &r)) return false;
+  x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
+  return true;
+}
+
+void setTimer(Window w, int id, int ms) {
+  if (auto t = WINPROC(SetTimer); t && w) t(HWND(w), UINT_PTR(id), UINT(ms), nullptr);
+}
+
+void setCapture(Window w) {
+  if (auto c = WINPROC(SetCapture); c && w) c(HWND(w));
+}
+
+void releaseCapture() {
+  if (auto r = WINPROC(ReleaseCapture)) r();
+}
+
+void setCursorShape(int idc) {
+  auto load = WINPROC(LoadCursorW);
+  auto set = WINPROC(SetCursor);
+  if (load && set) set(load(nullptr, MAKEINTRESOURCEW(idc)));
+}
+
+std::pair<int, int> cursorPos() {
+  POINT p{0, 0};
+  if (auto get = WINPROC(GetCursorPos)) get(&p);
+  return {p.x, p.y};
+}
+
+int popupMenu(Window owner, const std::vector<PopupMenuItem>& items) {
+  auto make = WINPROC(CreatePopupMenu);
+  auto append = WINPROC(AppendMenuW);
+  auto check = WINPROC(CheckMenuItem);
+  auto track = WINPROC(TrackPopupMenu);
+  auto destroy = WINPROC(DestroyMenu);
+  auto fg = WINPROC(SetForegroundWindow);
+  if (!make || !append || !check || !track || !destroy) return 0;
+  HMENU m = make();
+  if (!m) return 0;
+  for (const auto& it : items) {
+    if (!it.id) {
+      append(m, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    append(m, MF_STRING, UINT_PTR(it.id), u16(it.text).c_str());
+    if (it.checked) check(m, UINT(it.id), MF_CHECKED);
+  }
+  auto [x, y] = cursorPos();
+  if (fg && owner) fg(HWND(owner));
+  int id = int(track(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, HWND(owner), nullptr));
+  destroy(m);
+  return id;
+}
+
+void messageLoop() {
+  auto get = WINPROC(GetMessageW);
+  auto translate = WINPROC(TranslateMessage);
+  auto dispatch = WINPROC(DispatchMessageW);
+  if (!get || !translate || !dispatch) return;
+  MSG m;
+  while (get(&m, nullptr, 0, 0) > 0) {
+    translate(&m);
+    dispatch(&m);
+  }
 }
 
 }  // namespace om::os

@@ -7,6 +7,8 @@
 //   inspect taskbar-restart  takes the icon away and sends "TaskbarCreated", as a new Explorer would
 //   inspect cmd N            sends menu command N to the tray window
 //   inspect resicon EXE      "resicon 1" when the program file carries icon resource 1
+//   inspect rect CLASS       "x y w h" of the window of that class (nothing when there is none)
+//   inspect close CLASS      sends WM_CLOSE to the window of that class
 //   inspect hold FILE SECONDS   keeps FILE open without sharing (as a running game holds its
 //                            libraries), prints "held" once it is open, then waits
 #include <windows.h>
@@ -45,6 +47,15 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring what = argv[1];
   if (what == L"windows") {
     EnumWindows(listOne, 0);
+    return 0;
+  }
+  if ((what == L"rect" || what == L"close") && argc > 2) {
+    HWND w = FindWindowW(argv[2], nullptr);
+    RECT r;
+    if (!w) return 1;
+    if (what == L"close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (!GetWindowRect(w, &r)) return 1;
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
     return 0;
   }
   if (what == L"hold" && argc > 3) {
