@@ -653,6 +653,7 @@
       await loadList();
       const fresh = gameOf(g.id);
       if (fresh) ctx.g = fresh;
+      if (ctx.qs && ctx.run === dlgRun) drawQuick(ctx, ctx.qs);
       return true;
     } catch (e) {
       done = true;
@@ -689,6 +690,7 @@
   function communityBlock(ctx) {
     const g = ctx.g;
     const qs = block(ctx, 'Quick switches', 'md-qs');
+    ctx.qs = qs;
     const rec = block(ctx, 'Recommended for ' + g.name);
     const all = block(ctx, 'All mods');
     qs.appendChild(el('p', 'mut', 'Loading…'));
