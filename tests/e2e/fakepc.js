@@ -90,8 +90,8 @@ function makePC(dir, appdata) {
   put(path.join(mc, 'mods', HOSTILE.replace(/[<>/]/g, '_') + '.jar'), 'PK\x03\x04');
   put(path.join(mc, 'mods', '.talmeric-ombrel.json'), JSON.stringify({ 'sodium-fabric-0.6.0.jar': 'sodium', 'old-thing-1.0.jar': 'oldthing' }));
   put(path.join(mc, 'resourcepacks', 'Faithful 32x.zip'), 'PK\x03\x04');
-  const trainer = path.join(dir, 'Trainers', 'Valheim Trainer.exe');
-  put(trainer, 'MZ trainer');
+  // Trainers are kept by their Windows path; this one is not on the disk.
+  const trainer = 'C:\\Trainers\\Valheim Trainer.exe';
   const ownMod = path.join(dir, 'Downloads', 'Tractor Mod.zip');
   put(ownMod, zip({ 'TractorMod/manifest.json': '{"Name":"Tractor Mod"}', 'TractorMod/TractorMod.dll': 'dll' }));
   const map = path.join(dir, 'fakepc.txt');

@@ -645,7 +645,7 @@ function jpegSize(b) {
         await page.click('#dlg .x');
       });
 
-      await check('mods: trainers: add through the dialog, start, find one, forget', async () => {
+      await check('mods: trainers: add through the dialog, a moved trainer, find one, forget', async () => {
         pc.writeMap(pc.trainer);
         await stopServer();
         panelURL = await startServer();
@@ -664,7 +664,9 @@ function jpegSize(b) {
         await until(async () => posts.some((p) => p.url.startsWith('/api/openweb')), 3000, 'openweb');
         assert(JSON.parse(posts.find((p) => p.url.startsWith('/api/openweb')).body).u === 'https://flingtrainer.com/?s=Stardew%20Valley', 'find url');
         await page.click('#tr-grid .tr-card:has-text("Valheim") button:has-text("Trainer only")');
-        await until(async () => (await toastText()) === 'Trainer started.', 3000, 'trainer only');
+        await until(async () => (await toastText()) === 'That trainer file is gone. Pick it again.', 3000, 'trainer only');
+        await page.click('#tr-grid .tr-card:has-text("Valheim") button:has-text("▶ Play + trainer")');
+        await until(async () => (await toastText()) === 'Starting Valheim; the trainer follows in 20 seconds.', 3000, 'play + trainer');
         await page.click('#tr-grid .tr-card:has-text("Valheim") .chk input');
         await page.waitForTimeout(400);
         assert(await page.evaluate(() => Object.values(window.Ombrel.C.trainers)[0].auto === true), 'auto');
@@ -672,7 +674,6 @@ function jpegSize(b) {
         await page.click('#tr-grid .tr-card:has-text("Valheim") button:has-text("✕")');
         await page.waitForTimeout(400);
         assert(await page.evaluate(() => Object.keys(window.Ombrel.C.trainers || {}).length === 0), 'forgotten');
-        assert(fs.existsSync(pc.trainer), 'the trainer file went');
         await page.click('#md-tabs [data-mt="mods"]');
       });
 
