@@ -706,9 +706,12 @@ function jpegSize(b) {
         await page.fill('#mc-setname', 'Survival <b>');
         await page.click('#mc-host button:has-text("Save the mods that are on now")');
         await until(async () => (await toastText()) === 'Set saved.', 4000, 'the set');
-        await page.waitForSelector('#mc-host .md-line:has-text("Survival <b>")');
+        // The program keeps the name as a file name would be ("<" and ">" turned "_").
+        await page.waitForSelector('#mc-host .md-line:has-text("Survival _b_")');
+        const setLine = await page.$eval('#mc-host .md-line:has-text("Survival _b_")', (l) => l.textContent);
+        assert(setLine.includes('5 mods'), 'the set holds the five mods that are on: ' + setLine);
         await page.click('#mc-host .md-line:has-text("Survival") button:has-text("Use")');
-        await until(async () => (await toastText()) === 'Now using “Survival <b>”.', 4000, 'use the set');
+        await until(async () => (await toastText()) === 'Now using “Survival _b_”.', 4000, 'use the set');
         await page.screenshot({ path: path.join(SHOTS, 'mc-sets.png') });
         await page.click('#mc-host .mc-tabs button:has-text("Mods")');
         await page.route('**/api/mc/search?**', (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({ items: [
