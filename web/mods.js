@@ -1015,16 +1015,16 @@
     const mine = el('select');
     mine.id = 'mc-prof';
     mine.setAttribute('aria-label', 'Your Minecraft');
+    const other = el('option', '', 'Another version…');
+    other.value = '';
     profiles.forEach((p, i) => {
       const o = el('option', '', p.mc + ' · ' + p.loader + ' (installed)');
       o.value = String(i);
-      if (p.mc === sel.ver && p.loader === sel.loader) o.selected = true;
       mine.appendChild(o);
     });
-    const other = el('option', '', 'Another version…');
-    other.value = '';
-    if (!mine.querySelector('option[selected]')) other.selected = true;
     mine.appendChild(other);
+    const at = profiles.findIndex((p) => p.mc === sel.ver && p.loader === sel.loader);
+    mine.value = at < 0 ? '' : String(at);
     const ver = el('select');
     ver.id = 'mc-ver';
     ver.setAttribute('aria-label', 'Version');

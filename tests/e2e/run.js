@@ -613,6 +613,9 @@ function jpegSize(b) {
         assert((await page.isChecked('#dlg-b .md-line .sw input')) === before, 'the switch stayed moved');
         await page.unroute('**/api/mods/onoff**');
         await page.click('#dlg .x');
+        const other = errors.filter((e) => !/status of 400 .*\/api\/mods\/onoff/.test(e));
+        assert(other.length === 0, other.join('\n'));
+        errors.length = 0;
       });
 
       await check('mods: Skyrim load-order arrows', async () => {
@@ -675,6 +678,10 @@ function jpegSize(b) {
         await page.waitForTimeout(400);
         assert(await page.evaluate(() => Object.keys(window.Ombrel.C.trainers || {}).length === 0), 'forgotten');
         await page.click('#md-tabs [data-mt="mods"]');
+        // The restart and the trainer that is gone are meant to fail.
+        const other = errors.filter((e) => !/ERR_CONNECTION_REFUSED|status of 400 .*\/api\/trainer\/run/.test(e));
+        assert(other.length === 0, other.join('\n'));
+        errors.length = 0;
       });
 
       await check('minecraft: quick switch on by rename and by install, update, sets and search', async () => {
@@ -682,8 +689,8 @@ function jpegSize(b) {
         await page.click('#md-grid .md-card[data-g="mc"]');
         await page.waitForSelector('#mc-host .mc-quick');
         const st = await page.evaluate(() => ({ tab: window.Ombrel.tab, ver: document.querySelector('#mc-ver').value,
-          text: document.querySelector('#mc-host').textContent }));
-        assert(st.tab === 'mc' && st.ver === '1.21.1' && st.text.includes('Found your .minecraft folder'), JSON.stringify(st).slice(0, 300));
+          prof: document.querySelector('#mc-prof').value, text: document.querySelector('#mc-host').textContent }));
+        assert(st.tab === 'mc' && st.ver === '1.21.1' && st.prof === '0' && st.text.includes('Found your .minecraft folder'), JSON.stringify(st).slice(0, 300));
         assert(st.text.includes('_img src=x onerror=window.pwned=1_'), 'the hostile jar');
         await page.click('#mc-host .sw[data-slug="sodium"]');
         await until(async () => (await toastText()) === 'On.', 4000, 'sodium on');
