@@ -17,17 +17,21 @@ const BUILD = path.resolve(ROOT, process.env.BUILD || 'build');
 const SHOTS = path.resolve(ROOT, process.env.SHOTS || path.join(BUILD, 'page-shots'));
 const HOST_EXE = path.join(BUILD, 'host', 'ombrel_host');
 const MSG = require('../../web/panel.js');
+const FP = require('./fakepc.js');
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-page-'));
 const dataDir = path.join(tmp, 'appdata', 'TALMERIC Ombrel');
 const PF = path.join(tmp, 'pf');  // the program's "Program Files", where Equalizer APO may be put
 let server = null, mode = '', panelURL = '';
+// The fake PC and the fake web service of the mods checks (host build only).
+const pc = FP.makePC(path.join(tmp, 'pc'), path.join(tmp, 'appdata'));
+let svc = null;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function startServer() {
   if (mode === 'host') {
     server = spawn(HOST_EXE, ['--tray'], {
-      env: Object.assign({}, process.env, { APPDATA: path.join(tmp, 'appdata'), ProgramFiles: PF, ASAN_OPTIONS: 'detect_leaks=0' }),
+      env: Object.assign({}, process.env, pc.env, { APPDATA: path.join(tmp, 'appdata'), ProgramFiles: PF, ASAN_OPTIONS: 'detect_leaks=0' }),
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     server.stderr.on('data', (d) => process.stderr.write('[server] ' + d));
@@ -117,6 +121,7 @@ function jpegSize(b) {
 (async function main() {
   mode = process.env.PAGE_SERVER === 'standin' ? 'standin' : 'host';
   if (mode === 'host' && !fs.existsSync(HOST_EXE)) throw new Error('no host build at ' + HOST_EXE);
+  if (mode === 'host') svc = await FP.startSvc();
   panelURL = await startServer();
   console.log('server: ' + mode + ' ' + panelURL.replace(/k=.*/, 'k=…'));
   fs.mkdirSync(SHOTS, { recursive: true });
@@ -186,7 +191,7 @@ function jpegSize(b) {
 
     await check('each tab opens, is marked and remembered', async () => {
       const tabs = await page.$$eval('.tb[data-tab]', (bs) => bs.map((b) => b.dataset.tab));
-      assert(tabs.length === 18, 'menu has ' + tabs.length + ' tabs');
+      assert(tabs.length === 19, 'menu has ' + tabs.length + ' tabs');
       for (const t of tabs) {
         await page.click('.tb[data-tab="' + t + '"]');
         const st = await page.evaluate(() => ({
@@ -546,6 +551,199 @@ function jpegSize(b) {
       assert(meters === at, (meters - at) + ' samples after leaving the tab');
     });
 
+    if (mode === 'host') {
+      await check('mods: 56 cards, the "Installed" filter and search; hostile names stay text', async () => {
+        await page.evaluate((site) => { window.Ombrel.C.site = site; window.Ombrel.save(true); }, svc.site);
+        await page.waitForTimeout(600);
+        await page.click('.tb[data-tab="mods"]');
+        await page.waitForFunction(() => document.querySelectorAll('#md-grid .md-card').length === 56);
+        await page.click('#md-kinds [data-k="Installed"]');
+        const inst = await page.$$eval('#md-grid .md-card', (c) => c.map((x) => x.dataset.g));
+        assert(JSON.stringify(inst.slice().sort()) === '["inscryption","skyrim","stardew","valheim"]', JSON.stringify(inst));
+        await page.click('#md-kinds [data-k="All"]');
+        await page.fill('#md-q', 'valh BEPINEX');
+        const found = await page.$$eval('#md-grid .md-card', (c) => c.map((x) => x.dataset.g));
+        assert(found.join() === 'valheim', JSON.stringify(found));
+        await page.fill('#md-q', 'no such game');
+        assert((await page.textContent('#md-grid')) === 'No games match.', 'empty grid');
+        await page.fill('#md-q', '');
+        const first = await page.$$eval('#md-grid .md-card', (c) => c.slice(0, 4).map((x) => x.dataset.g).sort().join());
+        assert(first === 'inscryption,skyrim,stardew,valheim', 'installed first: ' + first);
+        await page.waitForTimeout(1200);
+        await page.screenshot({ path: path.join(SHOTS, 'mods.png') });
+      });
+
+      await check('mods: Valheim installs a mod with what it needs, switches, a slider posts cfgset, a remove', async () => {
+        await page.click('#md-grid .md-card[data-g="valheim"]');
+        await page.waitForSelector('#dlg-b .md-pkgs button[data-full="owner-cool"]');
+        const safe = await page.evaluate(() => ({ pwn: !!window.pwned || !!document.querySelector('#pwn2, #dlg-b img[src="x"]'),
+          text: document.querySelector('#dlg-b').textContent }));
+        assert(!safe.pwn && safe.text.includes(FP.HOSTILE) && safe.text.includes('by <b id=pwn2>x</b>'), 'hostile names');
+        assert(!safe.text.includes('BepInExPack_Valheim'), 'the loader pack is listed');
+        assert(safe.text.includes('by owner · v1.0.0 · 1.5M downloads'), 'the download line');
+        await page.click('#dlg-b .md-pkgs button[data-full="owner-cool"]');
+        await until(async () => (await toastText()) === 'Installed (with 2 it needs). Start the game to use it.', 20000, 'the install toast');
+        await page.click('#dlg .x');
+        await page.click('#md-grid .md-card[data-g="valheim"]');
+        await page.waitForSelector('#dlg-b .md-q input:checked');
+        posts.length = 0;
+        const mods = await page.$$eval('#dlg-b .md-blk .md-line .md-lt b', (b) => b.map((x) => x.textContent));
+        assert(mods.join() === 'cool,lib', JSON.stringify(mods));
+        await page.click('#dlg-b .md-line:has-text("cool") .sw');
+        await until(async () => posts.some((p) => p.url.startsWith('/api/mods/onoff')), 3000, 'the switch');
+        assert(JSON.parse(posts.find((p) => p.url.startsWith('/api/mods/onoff')).body).on === false, 'switched off');
+        await page.click('#dlg-b .md-line:has-text("cool") .sw');
+        await page.waitForSelector('#dlg-b .md-q .md-sl input[type=range]');
+        await page.$eval('#dlg-b .md-q .md-sl input[type=range]', (i) => { i.value = i.max; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change')); });
+        await until(async () => posts.some((p) => p.url.startsWith('/api/mods/cfgset')), 3000, 'cfgset');
+        const cs = JSON.parse(posts.find((p) => p.url.startsWith('/api/mods/cfgset')).body);
+        assert(cs.key === 'JumpHeight' && cs.sec === 'General' && cs.val === '10', JSON.stringify(cs));
+        await page.waitForTimeout(800);
+        await page.screenshot({ path: path.join(SHOTS, 'mods-valheim.png') });
+        await page.click('#dlg-b .md-line:has-text("lib") button:has-text("Remove")');
+        assert((await toastText()) === 'Removed.', 'remove toast');
+        await page.click('#dlg .x');
+        assert(errors.length === 0, errors.join('\n'));
+      });
+
+      await check('mods: a failing switch toasts its sentence and goes back', async () => {
+        await page.click('#md-grid .md-card[data-g="valheim"]');
+        await page.waitForSelector('#dlg-b .md-line .sw input');
+        await page.route('**/api/mods/onoff**', (r) => r.fulfill({ status: 400, contentType: 'application/json', body: '{"error":"Close the game first, then switch it."}' }));
+        const before = await page.isChecked('#dlg-b .md-line .sw input');
+        await page.click('#dlg-b .md-line .sw');
+        await until(async () => (await toastText()) === 'Close the game first, then switch it.', 3000, 'the sentence');
+        assert((await page.isChecked('#dlg-b .md-line .sw input')) === before, 'the switch stayed moved');
+        await page.unroute('**/api/mods/onoff**');
+        await page.click('#dlg .x');
+        const other = errors.filter((e) => !/status of 400 .*\/api\/mods\/onoff/.test(e));
+        assert(other.length === 0, other.join('\n'));
+        errors.length = 0;
+      });
+
+      await check('mods: Skyrim load-order arrows', async () => {
+        await page.click('#md-grid .md-card[data-g="skyrim"]');
+        await page.click('#dlg-b summary:has-text("Plugins and load order")');
+        await page.waitForSelector('#dlg-b .md-plug');
+        const order = () => page.$$eval('#dlg-b .md-plug b', (b) => b.map((x) => x.textContent).join());
+        const o1 = await order();
+        assert(o1 === 'Alpha.esp,Beta.esp,Gamma.esp', o1);
+        await page.click('#dlg-b .md-plug:nth-child(1) button:has-text("↓")');
+        await until(async () => (await order()) === 'Beta.esp,Alpha.esp,Gamma.esp', 3000, 'the move');
+        await page.click('#dlg-b .md-plug:nth-child(3) button:has-text("↑")');
+        await until(async () => (await order()) === 'Beta.esp,Gamma.esp,Alpha.esp', 3000, 'the move up');
+        const txt = fs.readFileSync(path.join(pc.local, 'Skyrim Special Edition', 'plugins.txt'), 'utf8');
+        assert(/Beta\.esp[\s\S]*Gamma\.esp[\s\S]*Alpha\.esp/.test(txt), txt);
+        await page.screenshot({ path: path.join(SHOTS, 'mods-skyrim.png') });
+        await page.click('#dlg .x');
+      });
+
+      await check('mods: Stardew adds an own mod through the dialog; backup and restore', async () => {
+        await page.click('#md-grid .md-card[data-g="stardew"]');
+        await page.click('#dlg-b button:has-text("＋ Add a mod file")');
+        await until(async () => /^Installed Tractor ?Mod \(\d+ files\)\.$/.test(await toastText()), 8000, 'the own mod toast');
+        await page.waitForSelector('#dlg-b h3:has-text("Your added mods (1)")');
+        await page.click('#dlg-b button:has-text("Back up now")');
+        await until(async () => /^Backed up \(\d+ MB\)\.$/.test(await toastText()), 8000, 'the backup toast');
+        await page.waitForSelector('#dlg-b button:has-text("Restore")');
+        await page.click('#dlg-b button:has-text("Restore")');
+        await until(async () => (await toastText()) === 'Restored. (Your saves from before are backed up too.)', 8000, 'the restore toast');
+        await page.click('#dlg .x');
+      });
+
+      await check('mods: trainers: add through the dialog, a moved trainer, find one, forget', async () => {
+        pc.writeMap(pc.trainer);
+        await stopServer();
+        panelURL = await startServer();
+        await page.goto(panelURL);
+        await loaded();
+        await page.click('.tb[data-tab="mods"]');
+        await page.click('#md-tabs [data-mt="trainers"]');
+        await page.waitForSelector('#tr-grid .tr-card');
+        const names = await page.$$eval('#tr-grid .tr-card .md-t > b', (b) => b.map((x) => x.textContent));
+        assert(names.length === 4 && names[0] === 'Inscryption', JSON.stringify(names));
+        await page.click('#tr-grid .tr-card:has-text("Valheim") button:has-text("Add a trainer")');
+        await until(async () => (await toastText()) === 'Trainer added for Valheim.', 5000, 'the pick');
+        await page.waitForFunction(() => document.querySelector('#tr-grid .tr-card').textContent.includes('Valheim Trainer.exe'));
+        posts.length = 0;
+        await page.click('#tr-grid .tr-card:has-text("Stardew") button:has-text("Find one")');
+        await until(async () => posts.some((p) => p.url.startsWith('/api/openweb')), 3000, 'openweb');
+        assert(JSON.parse(posts.find((p) => p.url.startsWith('/api/openweb')).body).u === 'https://flingtrainer.com/?s=Stardew%20Valley', 'find url');
+        await page.click('#tr-grid .tr-card:has-text("Valheim") button:has-text("Trainer only")');
+        await until(async () => (await toastText()) === 'That trainer file is gone. Pick it again.', 3000, 'trainer only');
+        await page.click('#tr-grid .tr-card:has-text("Valheim") button:has-text("▶ Play + trainer")');
+        await until(async () => (await toastText()) === 'Starting Valheim; the trainer follows in 20 seconds.', 3000, 'play + trainer');
+        await page.click('#tr-grid .tr-card:has-text("Valheim") .chk input');
+        await page.waitForTimeout(400);
+        assert(await page.evaluate(() => Object.values(window.Ombrel.C.trainers)[0].auto === true), 'auto');
+        await page.screenshot({ path: path.join(SHOTS, 'trainers.png') });
+        await page.click('#tr-grid .tr-card:has-text("Valheim") button:has-text("✕")');
+        await page.waitForTimeout(400);
+        assert(await page.evaluate(() => Object.keys(window.Ombrel.C.trainers || {}).length === 0), 'forgotten');
+        await page.click('#md-tabs [data-mt="mods"]');
+        // The restart and the trainer that is gone are meant to fail.
+        const other = errors.filter((e) => !/ERR_CONNECTION_REFUSED|status of 400 .*\/api\/trainer\/run/.test(e));
+        assert(other.length === 0, other.join('\n'));
+        errors.length = 0;
+      });
+
+      await check('minecraft: quick switch on by rename and by install, update, sets and search', async () => {
+        await page.evaluate(() => localStorage.removeItem('mcsel'));
+        await page.click('#md-grid .md-card[data-g="mc"]');
+        await page.waitForSelector('#mc-host .mc-quick');
+        const st = await page.evaluate(() => ({ tab: window.Ombrel.tab, ver: document.querySelector('#mc-ver').value,
+          prof: document.querySelector('#mc-prof').value, text: document.querySelector('#mc-host').textContent }));
+        assert(st.tab === 'mc' && st.ver === '1.21.1' && st.prof === '0' && st.text.includes('Found your .minecraft folder'), JSON.stringify(st).slice(0, 300));
+        assert(st.text.includes('_img src=x onerror=window.pwned=1_'), 'the hostile jar');
+        await page.click('#mc-host .sw[data-slug="sodium"]');
+        await until(async () => (await toastText()) === 'On.', 4000, 'sodium on');
+        assert(fs.existsSync(path.join(pc.mc, 'mods', 'sodium-fabric-0.6.0.jar')), 'renamed back');
+        await page.click('#mc-host .sw[data-slug="zoomify"]');
+        await until(async () => (await toastText()) === 'Installed (with 1 it needs).', 10000, 'zoomify install');
+        assert(fs.existsSync(path.join(pc.mc, 'mods', 'zoomify-2.14.jar')) && fs.existsSync(path.join(pc.mc, 'mods', 'yacl-3.6.jar')), 'zoomify files');
+        await page.click('#mc-host button:has-text("Check for updates")');
+        await page.waitForSelector('#mc-host .mc-upd button:has-text("Update")');
+        const ups = await page.$$eval('#mc-host .mc-upd .md-lt', (x) => x.map((e) => e.textContent));
+        assert(ups.includes('old-thing-1.0.jar → old-thing-2.0.jar'), JSON.stringify(ups));
+        await page.click('#mc-host .mc-upd .md-line:has-text("old-thing") button');
+        await until(async () => (await toastText()) === 'Updated.', 10000, 'the update');
+        assert(fs.existsSync(path.join(pc.mc, 'mods', 'old-thing-2.0.jar')) && !fs.existsSync(path.join(pc.mc, 'mods', 'old-thing-1.0.jar')), 'updated file');
+        await page.waitForTimeout(800);
+        await page.screenshot({ path: path.join(SHOTS, 'mc-mods.png'), fullPage: true });
+        await page.click('#mc-host .mc-tabs button:has-text("Mod sets")');
+        await page.fill('#mc-setname', 'x'.repeat(45));
+        assert((await page.inputValue('#mc-setname')).length === 40, 'set names stop at 40');
+        await page.fill('#mc-setname', 'Survival <b>');
+        await page.click('#mc-host button:has-text("Save the mods that are on now")');
+        await until(async () => (await toastText()) === 'Set saved.', 4000, 'the set');
+        // The program keeps the name as a file name would be ("<" and ">" turned "_").
+        await page.waitForSelector('#mc-host .md-line:has-text("Survival _b_")');
+        const setLine = await page.$eval('#mc-host .md-line:has-text("Survival _b_")', (l) => l.textContent);
+        assert(setLine.includes('5 mods'), 'the set holds the five mods that are on: ' + setLine);
+        await page.click('#mc-host .md-line:has-text("Survival") button:has-text("Use")');
+        await until(async () => (await toastText()) === 'Now using “Survival _b_”.', 4000, 'use the set');
+        await page.screenshot({ path: path.join(SHOTS, 'mc-sets.png') });
+        await page.click('#mc-host .mc-tabs button:has-text("Mods")');
+        await page.route('**/api/mc/search?**', (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({ items: [
+          { id: 'AANobbMI', slug: 'sodium', name: 'Sodium', by: 'jellysquid', dl: 1000000, desc: 'Fast', icon: 'https://cdn.modrinth.com/i.png' },
+          { id: 'x1', slug: 'evil', name: FP.HOSTILE, by: '<b id=pwn5>b</b>', dl: 5, desc: FP.HOSTILE, icon: '' }] }) }));
+        const searches = [];
+        const seen = (r) => { if (r.url().includes('/api/mc/search')) searches.push(r.url()); };
+        page.on('request', seen);
+        await page.type('#mc-q', 'sod', { delay: 60 });
+        await page.waitForSelector('#mc-res .md-pkg');
+        page.off('request', seen);
+        assert(searches.length === 1 && /q=sod&ver=1\.21\.1&loader=fabric&type=mod/.test(searches[0]), JSON.stringify(searches));
+        const res = await page.evaluate(() => ({ t: document.querySelector('#mc-res').textContent, pwn: !!window.pwned || !!document.querySelector('#pwn5'),
+          dis: document.querySelector('#mc-res .md-pkg button').disabled }));
+        assert(!res.pwn && res.dis && res.t.includes('by jellysquid · 1.0M downloads') && res.t.includes(FP.HOSTILE), JSON.stringify(res));
+        await page.screenshot({ path: path.join(SHOTS, 'mc-search.png'), fullPage: true });
+        await page.unroute('**/api/mc/search?**');
+        assert(errors.length === 0, errors.join('\n'));
+        await page.evaluate(() => { window.Ombrel.C.site = ''; window.Ombrel.save(true); window.Ombrel.goTab('set'); });
+      });
+    }
+
     await check('screenshots of the home, settings and support panes', async () => {
       await page.click('.tb[data-tab="home"]');
       await page.waitForTimeout(1500);
@@ -721,6 +919,7 @@ function jpegSize(b) {
   } finally {
     await browser.close().catch(() => {});
     await stopServer();
+    if (svc) svc.stop();
     fs.rmSync(tmp, { recursive: true, force: true });
   }
   console.log('screenshots: ' + SHOTS);
@@ -729,6 +928,7 @@ function jpegSize(b) {
 })().catch(async (e) => {
   console.log('FAIL ' + (e && e.stack ? e.stack : e));
   await stopServer();
+  if (svc) svc.stop();
   console.log('page: ' + passed + ' passed, ' + (failed + 1) + ' failed');
   process.exit(1);
 });

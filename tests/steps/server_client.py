@@ -139,6 +139,10 @@ st1, _, b1 = simple("GET", "/web/panel.html?k=" + key)
 st2, hd2, b2 = simple("GET", "/web/panel.html?v=1.2.3&k=" + key)
 check("an embedded file is served the same with a ?v= query",
       st1 == 200 and st2 == 200 and b1 == b2 and hd2.get("cache-control") == "no-cache")
+st, hd, body = simple("GET", "/web/mods.js?k=" + key)
+_, _, page = simple("GET", "/?k=" + key)
+check("the mods page's script is served and the page has the mods button",
+      st == 200 and b"HOOK['mc:open']" in body and b'data-tab="mods"' in page and b'/web/mods.js' in page)
 for target in ["/web/%2e%2e/x", "/web/../web/panel.html", "/web/", "/web/nothing.js", "/web//panel.html",
                "/web/./panel.html", "/web%2Fpanel.html", "/web/panel.html%00", "/web/%zz"]:
     st, hd, body = simple("GET", target + ("&" if "?" in target else "?") + "k=" + key)
