@@ -25,6 +25,10 @@
 #   after   select 1.1, set_timer 0.8, set_queue_mask 0.4 (messages every
 #           other frame), get_last_input_time 0.4 (keys read only after
 #           input), nothing else above 0.1                      about 2.7
+# The "after" row skipped the topmost raise while the overlays were already on
+# top in order; that skip is gone again (Wine's own z-order can say "on top"
+# while the X server shows a newly mapped full-screen window above them), so
+# the raise every 1.5 s is back in the idle cost.
 # The 1.5 goal is not shown on this loaded machine: the wait for messages
 # (one request and a display look every other frame), the input-time question
 # and the other threads (the audio meters' 30 ms poll) remain.

@@ -87,9 +87,6 @@ void uiStart(UiLoop& u) {
 }
 
 static void raiseOverlays(const Overlays& w) {
-  // Already on top in this order (the usual case): raising would change
-  // nothing and costs the system more than the look.
-  if (os::onTopInOrder({w.notes, w.keys, w.hud, w.toast, w.mic, w.cross, w.scope, w.dim})) return;
   for (os::Window h : {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes}) os::raiseTopmost(h);
 }
 

@@ -22,8 +22,7 @@ namespace om::os::win {
   X(user32, CreateWindowExW) X(user32, DefWindowProcW) X(user32, ShowWindow) X(user32, UpdateLayeredWindow)   \
   X(user32, SetWindowPos) X(user32, GetDC) X(user32, ReleaseDC) X(user32, PeekMessageW)                       \
   X(user32, TranslateMessage) X(user32, DispatchMessageW) X(user32, GetAsyncKeyState)                         \
-  X(user32, MsgWaitForMultipleObjectsEx) X(user32, GetLastInputInfo) X(user32, GetTopWindow)                 \
-  X(user32, GetWindow)                                                                                        \
+  X(user32, MsgWaitForMultipleObjectsEx) X(user32, GetLastInputInfo)                                         \
   X(user32, GetSystemMetrics) X(user32, GetForegroundWindow) X(user32, GetWindowThreadProcessId)              \
   X(user32, SetWindowDisplayAffinity) X(user32, SetProcessDpiAwarenessContext) X(user32, SetProcessDPIAware)  \
   X(user32, CreatePopupMenu) X(user32, AppendMenuW) X(user32, TrackPopupMenu) X(user32, DestroyMenu)          \

@@ -40,9 +40,6 @@ void show(Window w, bool on);
 // Places the window at the top of the topmost band without moving, sizing or
 // activating it.
 void raiseTopmost(Window w);
-// True when these windows are the top of the z-order, in this order from the
-// top, with nothing between them. False when unknown.
-bool onTopInOrder(const std::vector<Window>& topDown);
 
 // The primary screen's size in pixels.
 std::pair<int, int> screenSize();

@@ -52,8 +52,6 @@ void show(Window w, bool on) {
   if (i >= 0 && size_t(i) < state().desk.windows.size()) state().desk.windows[size_t(i)].shown = on;
 }
 
-bool onTopInOrder(const std::vector<Window>&) { return false; }  // the fake does not say: raise every time
-
 void raiseTopmost(Window w) {
   std::lock_guard<std::mutex> l(state().mu);
   auto& desk = state().desk;

@@ -114,18 +114,6 @@ void raiseTopmost(Window w) {
     pos(HWND(w), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-bool onTopInOrder(const std::vector<Window>& topDown) {
-  auto top = WINPROC(GetTopWindow);
-  auto next = WINPROC(GetWindow);
-  if (!top || !next || topDown.empty()) return false;
-  HWND at = top(nullptr);
-  for (Window w : topDown) {
-    if (!w || at != HWND(w)) return false;
-    at = next(at, GW_HWNDNEXT);
-  }
-  return true;
-}
-
 std::pair<int, int> screenSize() {
   auto metric = WINPROC(GetSystemMetrics);
   if (!metric) return {0, 0};
