@@ -6,7 +6,7 @@
 
 #include "core/services.h"
 #include "core/startup.h"
-#include "os/winmsg.h"
+#include "os/foreground.h"
 #include "server/update.h"
 
 namespace om {
@@ -84,7 +84,7 @@ void rpcClose(Presence& p) {
 
 nlohmann::json activityFrame(const std::string& text, int64_t start, const Config& cfg) {
   nlohmann::json args;
-  args["pid"] = os::selfPid();
+  args["pid"] = os::ownPid();
   if (!text.empty()) {
     nlohmann::json a;
     a["assets"] = {{"large_image", cfg.site + "/img/ombrel-icon.png"},

@@ -9,6 +9,7 @@
 #include "core/frame_hooks.h"
 #include "core/services.h"
 #include "core/ui.h"
+#include "os/foreground.h"
 #include "os/proclist.h"
 #include "os/winmsg.h"
 
@@ -32,7 +33,7 @@ KeepToggle toggleKeepOf(uintptr_t wnd) {
   KeepToggle r;
   if (!wnd) return r;
   uint32_t pid = os::windowPid(wnd);
-  if (pid == os::selfPid()) return r;
+  if (pid == os::ownPid()) return r;
   r.exe = pid ? lowerText(os::exeOfPid(pid)) : "";
   if (r.exe.empty() || nonGameExe(r.exe)) return r;
   r.ok = true;

@@ -11,7 +11,5 @@ namespace om::os {
 uint32_t windowPid(uintptr_t h);
 bool windowExists(uintptr_t h);
 bool postMessageTo(uintptr_t h, unsigned msg, uintptr_t wParam, intptr_t lParam);
-// This process's id.
-uint32_t selfPid();
 
 }  // namespace om::os

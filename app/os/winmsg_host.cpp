@@ -30,9 +30,4 @@ bool postMessageTo(uintptr_t h, unsigned msg, uintptr_t w, intptr_t lp) {
   return true;
 }
 
-uint32_t selfPid() {
-  std::lock_guard<std::mutex> l(state().mu);
-  return state().self;
-}
-
 }  // namespace om::os

@@ -20,7 +20,6 @@ struct State {
   std::mutex mu;
   std::map<uintptr_t, uint32_t> windows;  // handle -> owning process id
   uintptr_t front = 0;
-  uint32_t self = 4242;
   std::vector<Posted> posted;
 };
 State& state();

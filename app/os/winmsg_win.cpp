@@ -20,6 +20,5 @@ bool postMessageTo(uintptr_t h, unsigned msg, uintptr_t w, intptr_t l) {
   return f && h && f(HWND(h), msg, WPARAM(w), LPARAM(l));
 }
 
-uint32_t selfPid() { return GetCurrentProcessId(); }
 
 }  // namespace om::os

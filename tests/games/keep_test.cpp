@@ -3,6 +3,7 @@
 #include "core/services.h"
 #include "fakeos.h"
 #include "games/keep.h"
+#include "os/fake_sys_host.h"
 #include "os/winmsg_host.h"
 
 using namespace om;
@@ -17,9 +18,12 @@ struct KeepDesk : ::testing::Test {
     fakeos::desk([](fakeos::Desktop& d) {
       d.processes = {{10, "C:\\Games\\hl.exe"}, {20, "C:\\Apps\\msedge.exe"}, {4242, "C:\\Ombrel\\ombrel.exe"}};
     });
+    {
+      std::lock_guard<std::mutex> s(fakeos::sysFake().mu);
+      fakeos::sysFake().ownPid = 4242;
+    }
     std::lock_guard<std::mutex> l(fakewin::state().mu);
     fakewin::state().windows = {{1, 10}, {2, 10}, {3, 20}, {4, 4242}};
-    fakewin::state().self = 4242;
     for (const auto& k : keepList()) unkeep(k.exe);
   }
   std::vector<fakewin::Posted> takePosted() {
