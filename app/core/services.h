@@ -93,8 +93,6 @@ void playTracker();
 void savePlay();
 void scanClips(bool watch);
 void setTimer(bool on);
-// At exit: puts back the power plan saved when a game came in front, if one is still saved.
-void restoreGamePlan();
 // Instant replay: press the capture shortcut; wait for the new clip and
 // report it (own task); make sure background recording is on (own task).
 void saveClip();

@@ -130,7 +130,6 @@ RunKind runMain(const std::vector<std::string>& argv) {
   savePlay();
   displayRestore();
   setTimer(false);
-  restoreGamePlan();
   discordTick("", "", Config{});
   Snapshot s = snapshot();
   if (cursorApplied() && !s->cursor.keep) resetCursors();
