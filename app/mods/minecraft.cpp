@@ -5,6 +5,7 @@
 #include "base/lower.h"
 #include "core/paths.h"
 #include "core/store.h"
+#include "core/wholefile.h"
 #include "mods/bepinex.h"
 #include "os/files.h"
 #include "server/update.h"
@@ -17,14 +18,6 @@ constexpr size_t kMaxSets = 40;
 
 bool endsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Writes a file through a temporary name renamed over it.
-bool writeWhole(const std::string& path, const std::string& text, bool ownerOnly) {
-  std::string tmp = path + ".tmp";
-  if (os::writeFile(tmp, text, ownerOnly) && os::renamePath(tmp, path)) return true;
-  os::removeFile(tmp);
-  return false;
 }
 
 }  // namespace
@@ -86,7 +79,7 @@ std::map<std::string, std::string> mcMeta() {
 
 std::string mcMetaSave(const std::map<std::string, std::string>& meta) {
   auto text = toJson(meta);
-  if (!text || !writeWhole(os::joinPath(mcKindDir("mod"), ".talmeric-ombrel.json"), *text, false))
+  if (!text || !replaceFile(os::joinPath(mcKindDir("mod"), ".talmeric-ombrel.json"), *text, false))
     return "Couldn't write the Minecraft mod list.";
   return "";
 }
@@ -180,7 +173,7 @@ std::string mcSetSave(const std::string& raw) {
   sets[name] = std::move(on);
   auto text = toJson(sets);
   os::makeDirs(dataDir(), true);
-  if (!text || !writeWhole(mcSetsFile(), *text, true)) return "Couldn't save the set.";
+  if (!text || !replaceFile(mcSetsFile(), *text, true)) return "Couldn't save the set.";
   return "";
 }
 
@@ -198,7 +191,7 @@ std::string mcSetUse(const std::string& name) {
 void mcSetDel(const std::string& name) {
   MCSets sets = mcSets();
   if (!sets.erase(name)) return;
-  if (auto text = toJson(sets)) writeWhole(mcSetsFile(), *text, true);
+  if (auto text = toJson(sets)) replaceFile(mcSetsFile(), *text, true);
 }
 
 }  // namespace om

@@ -8,6 +8,7 @@
 #include "base/lower.h"
 #include "core/paths.h"
 #include "core/store.h"
+#include "core/wholefile.h"
 #include "mods/bepinex.h"
 #include "mods/plugins.h"
 #include "mods/zip.h"
@@ -113,13 +114,10 @@ std::vector<MyMod> myModsLoad(const ModGame& row) {
 }
 
 std::string myModsSave(const ModGame& row, const std::vector<MyMod>& list) {
-  std::string path = myModsFile(row), tmp = path + ".tmp";
+  std::string path = myModsFile(row);
   auto text = toJson(list);
   os::makeDirs(dirName(path), true);
-  if (!text || !os::writeFile(tmp, *text, true) || !os::renamePath(tmp, path)) {
-    os::removeFile(tmp);
-    return "Couldn't save the list of your mods.";
-  }
+  if (!text || !replaceFile(path, *text, true)) return "Couldn't save the list of your mods.";
   return "";
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/lower.h"
 #include "core/paths.h"
+#include "core/wholefile.h"
 #include "os/files.h"
 
 namespace om {
@@ -135,11 +136,7 @@ std::string pluginsWrite(const ModGame& row, const std::vector<Plugin>& list) {
       return "Couldn't keep a copy of plugins.txt.";
   }
   // A temporary file renamed over the old one: a failed write never leaves half a load order.
-  std::string tmp = path + ".tmp";
-  if (!os::writeFile(tmp, text, false) || !os::renamePath(tmp, path)) {
-    os::removeFile(tmp);
-    return "Couldn't write plugins.txt.";
-  }
+  if (!replaceFile(path, text, false)) return "Couldn't write plugins.txt.";
   return "";
 }
 
