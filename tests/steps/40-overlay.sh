@@ -75,13 +75,14 @@ GAMEDIR="$WINEPREFIX/drive_c/fakegame"
 mkdir -p "$GAMEDIR" "$DATA"
 cp "${BUILD:-build}/win/ombrel_fakegame.exe" "$GAMEDIR/fakegame.exe"
 RED="TMX1:$(printf '{"color":"#ff0000"}' | base64 -w0)"
+CURPNG=$(cd tests/steps && python3 -c 'from steplib import png_url; print(png_url(32, 32))')
 cat >"$DATA/settings.json" <<JSON
 {"v": 5, "show": true, "scopeOn": true,
  "keys": {"scope": {"vk": 120, "label": "F9"}, "next": {"vk": 115, "label": "F4"}},
  "hud": {"info": {"on": true, "corner": "tl"}, "clock": true, "timer": true, "cpu": true, "ram": true,
          "ping": true, "pingHost": "127.0.0.1:9", "scale": 1, "bg": 0.8},
  "display": {"profiles": [{"id": "night", "name": "Night", "temp": 3400}]},
- "cursor": {"on": true},
+ "cursor": {"on": true, "png": "$CURPNG", "hotX": 0, "hotY": 0, "only": true},
  "games": {"fakegame.exe": {"name": "Fake Game", "xhair": "$RED", "display": "night", "cursor": "normal",
    "zoom": "own", "scope": {"zoom": 2, "size": 320, "shape": "circle", "toggle": true, "border": true,
    "cross": true, "ringW": 6, "ringColor": "#ff00ff", "ringA": 1, "feather": 0, "dim": 0.5, "reticle": "none",
@@ -95,12 +96,16 @@ state() { curl -s -m 10 "$BASE/api/state?k=$KEY" | python3 -c 'import json,sys; 
 sleep 0.5
 g=$(green 939 519 42 42)
 check "before the game: the green crosshair ($g pixels)" '[[ $g -ge 40 ]]'
+for _ in $(seq 25); do [[ $(state cursorOn) == true ]] && break; sleep 0.2; done
+check "... and the own cursor is in use (cursorOn $(state cursorOn))" '[[ $(state cursorOn) == true ]]'
 "$WINE" "$GAMEDIR/fakegame.exe" 'C:\fakegame\fakegame.log' >/dev/null 2>&1 &
 GAME=$!
 for _ in $(seq 50); do [[ $(state fg) == '"fakegame.exe"' ]] && break; sleep 0.2; done
 check "the game in front is published as fg ($(state fg))" '[[ $(state fg) == "\"fakegame.exe\"" ]]'
 check "... and as the profile's program ($(state profile))" '[[ $(state profile) == "\"fakegame.exe\"" ]]'
-echo "info display $(state display), cursorOn $(state cursorOn) (set by the display colour and cursor code)"
+for _ in $(seq 25); do [[ $(state display) == '"night"' && $(state cursorOn) == false ]] && break; sleep 0.2; done
+check "... with its display profile ($(state display)) and the normal cursor (cursorOn $(state cursorOn))" \
+  '[[ $(state display) == "\"night\"" && $(state cursorOn) == false ]]'
 sleep 0.5
 shoot
 red=$(near 939 519 42 42 255 0 0)
@@ -134,14 +139,18 @@ check "the crosshair stays over the lens ($(near 939 519 42 42 255 0 0) red pixe
 timeout 30 "$WINE" "$KEYS" 120 >/dev/null 2>&1  # F9 again: off
 sleep 0.5
 check "F9 again hides the lens and the dim layer" '[[ $(visible TMX_Scope) == 0 && $(visible TMX_Dim) == 0 ]]'
-shoot
-red=$(near 939 519 42 42 255 0 0)
+# Without a window manager, X may restack the game over the crosshair when the
+# lens goes; the overlays are raised again within 1.5 s.
+for _ in $(seq 10); do shoot; red=$(near 939 519 42 42 255 0 0); [[ $red -ge 40 ]] && break; sleep 0.3; done
 check "... and the red crosshair shows on its own ($red pixels)" '[[ $red -ge 40 ]]'
 
 timeout 30 "$WINE" "$GAMEDIR/fakegame.exe" --quit >/dev/null 2>&1
 wait "$GAME" 2>/dev/null
 for _ in $(seq 50); do [[ $(state profile) == '""' ]] && break; sleep 0.2; done
 check "closing the game clears the profile ($(state profile))" '[[ $(state profile) == "\"\"" ]]'
+for _ in $(seq 25); do [[ $(state display) == '""' && $(state cursorOn) == true ]] && break; sleep 0.2; done
+check "... puts the display colour back ($(state display)) and the own cursors on (cursorOn $(state cursorOn))" \
+  '[[ $(state display) == "\"\"" && $(state cursorOn) == true ]]'
 sleep 2
 g=$(green 939 519 42 42)
 check "... and brings the green crosshair back ($g pixels)" '[[ $g -ge 40 ]]'

@@ -7,15 +7,12 @@ PART "colour": a ramp profile tested where Wine has no gamma ramps, then reset.
 PART "cursor": a usable and an oversized cursor picture.
 Prints one line per check and a closing "display-PART: N passed, N failed" line.
 """
-import base64
 import json
-import struct
 import sys
 import time
 import urllib.request
-import zlib
 
-from steplib import check, finish, read_panel_url
+from steplib import check, finish, png_url, read_panel_url
 
 url_file, part = sys.argv[1], sys.argv[2]
 addr, host, key, port = read_panel_url(url_file)
@@ -43,18 +40,6 @@ def call(path, body=None, timeout=90):
 
 def state():
     return call("/api/state")[1] or {}
-
-
-def png_url(w, h):
-    """A w x h opaque red PNG as a data URL."""
-    raw = b"".join(b"\0" + b"\xff\0\0\xff" * w for _ in range(h))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-           chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-    return "data:image/png;base64," + base64.b64encode(png).decode()
 
 
 def wait_cursor(want):

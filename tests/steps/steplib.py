@@ -1,7 +1,10 @@
-"""Shared by the system steps' Python clients: the panel's address, and the
-checks with their closing line."""
+"""Shared by the system steps' Python clients: the panel's address, the
+checks with their closing line, and a small PNG maker."""
+import base64
+import struct
 import sys
 import time
+import zlib
 
 _counts = {"passed": 0, "failed": 0}
 
@@ -65,3 +68,15 @@ def panel_call(port, key, method, path, body=None):
     except ValueError:
         j = None
     return r.status, j, got, r.getheader("Content-Type", "")
+
+
+def png_url(w, h):
+    """A w x h opaque red PNG as a data URL."""
+    raw = b"".join(b"\0" + b"\xff\0\0\xff" * w for _ in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+           chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    return "data:image/png;base64," + base64.b64encode(png).decode()
