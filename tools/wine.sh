@@ -67,6 +67,7 @@ ombrel_start_tray() {
 # start-up library scan to end.
 ombrel_start_panel() {
   "$WINE" "$EXE" --tray >/dev/null 2>&1 &
+  PID=$!
   ombrel_wait_file "$DATA/panel.url"
   URL=$(tr -d '\r\n' < "$DATA/panel.url" 2>/dev/null)
   BASE=${URL%%/\?k=*}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # System test of instant replay, the performance switches and keep running
-# under Wine + Xvfb. Wine has no Game Bar and no powercfg.exe: a clip the step
+# under Wine + Xvfb, and the Discord presence against a stand-in Discord
+# (tests/win/fakediscord.cpp). Wine has no Game Bar and no powercfg.exe: a clip the step
 # writes under the Captures folder ("My Video" points at a folder of the step)
 # stands for a recorded one, the clip request must end with the "recording
 # off" sentence, and the power plan must fail with its sentence. Uploads go to
@@ -21,9 +22,29 @@ regval() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$
 api() { curl -s -m "${3:-30}" -X "$1" -H "X-Key: $KEY" "$BASE$2&k=$KEY"; }
 get() { curl -s -m 30 "$BASE$1&k=$KEY"; }
 jget() { python3 -c 'import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))' "$1"; }
+# The stand-in Discord: dstart MODE (answer, refuse, silent) serves discord-ipc-0 as user "Templeton".
+FAKED=$(realpath "${BUILD:-build}/win/ombrel_fakediscord.exe")
+DLOG="$C/replaystep/discord.log"
+DPID=""
+dstart() { "$WINE" "$FAKED" 'C:\replaystep\discord.log' "$1" 0 Templeton >/dev/null 2>&1 & DPID=$!; sleep 1; }
+dstop() {
+  "$WINE" taskkill /f /im ombrel_fakediscord.exe >/dev/null 2>&1
+  [[ -n $DPID ]] && wait "$DPID" 2>/dev/null
+  DPID=""
+}
+dstatus() { get "/api/state?x=1" | jget 'd["discord"]' 2>/dev/null; }
+# dwait TEXT: up to 15 s for the presence status to read TEXT (two presence steps and more)
+dwait() { for _ in $(seq 30); do [[ $(dstatus) == "$1" ]] && return 0; sleep 0.5; done; return 1; }
+clears() { grep -cE '^frame 1 \{"args":\{"pid":[0-9]+\},"cmd":"SET_ACTIVITY"' "$DLOG" 2>/dev/null | tr -d '\r'; }
+# setcfg STATEMENT: the settings document changed by a Python statement on c, posted back
+setcfg() {
+  get "/api/state?x=1" | python3 -c 'import json,sys; c=json.load(sys.stdin)["cfg"]; exec(sys.argv[1]); print(json.dumps(c))' "$1" |
+    curl -s -m 30 -X POST -H "X-Key: $KEY" -H 'Content-Type: application/json' --data-binary @- "$BASE/api/config?k=$KEY" >/dev/null
+}
 
 ombrel_start_svc
 ombrel_stop_all
+dstop
 rm -rf "$R"
 mkdir -p "$R/Videos/Captures/Match"
 "$WINE" reg add "$SHELLF" /v 'My Video' /t REG_EXPAND_SZ /d 'C:\replaystep\Videos' /f >/dev/null 2>&1
@@ -34,7 +55,12 @@ head -c 1000 /dev/urandom >"$R/Videos/Captures/Match/old.mp4"
 touch -d '31 days ago' "$R/Videos/Captures/Match/old.mp4"
 rm -rf "$DATA"
 mkdir -p "$DATA"
-printf '{"v": 5, "site": "%s", "games": {"hl.exe": {"name": "Counter-Strike", "keep": true}}}\n' "$SITE" >"$DATA/settings.json"
+printf '{"v": 5, "site": "%s", "discord": true, "games": {"hl.exe": {"name": "Counter-Strike", "keep": true}}}\n' "$SITE" >"$DATA/settings.json"
+# The service's answer to the update check carries the Discord client id (an
+# older version than this one, so nothing is installed).
+curl -s -m 10 -X POST "$SITE/_test/file?name=old&gen=1000" >/dev/null
+curl -s -m 10 -X POST "$SITE/_test/release?version=0.0.1&file=old" >/dev/null
+dstart answer
 ombrel_start_panel
 
 # ---- replay: the list, the clip file with ranges ----------------------------
@@ -125,6 +151,40 @@ sleep 3
 kept=""
 for _ in $(seq 20); do kept=$(get "/api/state?x=1" | jget '[k["exe"] for k in d.get("keeps") or []]' 2>/dev/null); [[ $kept == *hl.exe* ]] && break; sleep 0.5; done
 check "the game with keep set is kept once in front ($kept)" '[[ $kept == *hl.exe* ]]'
+
+# ---- Discord presence, with the game in front ------------------------------
+for _ in $(seq 30); do grep -q 'Playing Counter-Strike' "$DLOG" 2>/dev/null && break; sleep 0.5; done
+check "Discord: the handshake carries the service's client id" \
+  'grep -qF '"'"'frame 0 {"client_id":"123456789012345678","v":1}'"'"' "$DLOG"'
+check "... the activity is \"Playing Counter-Strike\", and the status \"on:Templeton\" ($(dstatus))" \
+  'grep -qF '"'"'"details":"Playing Counter-Strike"'"'"' "$DLOG" && dwait "on:Templeton"'
+# The same activity is sent again only after a minute; a new one finds the
+# restarted Discord at once.
+dstop; : >"$DLOG"; dstart answer
+setcfg 'c["games"]["hl.exe"]["name"] = "Counter-Strike 2"'
+for _ in $(seq 30); do grep -qF "Playing Counter-Strike 2" "$DLOG" && break; sleep 0.5; done
+check "after Discord restarts, the next activity finds it ($(dstatus))" \
+  'grep -q "^frame 0 " "$DLOG" && grep -qF "Playing Counter-Strike 2" "$DLOG" && dwait "on:Templeton"'
+dstop; : >"$DLOG"; dstart silent
+dwait "not-open"
+st=$(dstatus)
+for _ in $(seq 10); do grep -q '^closed ' "$DLOG" && break; sleep 0.5; done
+held=$(tr -d '\r' <"$DLOG" | awk '$1 == "closed" {print $2; exit}')
+check "a silent Discord: \"not-open\" ($st), its pipe closed within 4 s (${held:-never} ms)" \
+  '[[ $st == not-open && -n $held ]] && (( held <= 4000 ))'
+dstop; : >"$DLOG"; dstart refuse
+dwait "Discord said: Invalid Client ID"
+st=$(dstatus)
+check "a refusal shows \"Discord said: Invalid Client ID\" ($st)" '[[ $st == "Discord said: Invalid Client ID" ]]'
+dstop; : >"$DLOG"; dstart answer
+dwait "on:Templeton"
+setcfg 'c["discord"] = False'
+dwait off
+sleep 0.3
+check "switching the presence off: \"off\" ($(dstatus)) and the clearing frame ($(clears))" \
+  '[[ $(dstatus) == off && $(clears) == 1 ]]'
+setcfg 'c["discord"] = True'
+dwait "on:Templeton"
 lines() { tr -d '\r' <"$GAMELOG" | wc -l; }
 n1=$(lines); sleep 2; n2=$(lines)
 check "while in front it gets no messages ($n1, then $n2)" '[[ $n1 == $n2 ]]'
@@ -141,6 +201,11 @@ check "/api/keep/remove stops it ($n3, then $n4)" '[[ $n3 == $n4 ]]'
 "$WINE" "$GAME" --quit >/dev/null 2>&1
 kill $NOTEPAD 2>/dev/null
 wait $GPID $NOTEPAD 2>/dev/null
+n0=$(clears)
+ombrel_quit
+sleep 0.5
+check "quitting sends a clearing frame ($n0, then $(clears))" '[[ $(clears) == $((n0 + 1)) ]]'
+dstop
 
 ombrel_stop_all
 "$WINE" reg delete "$SHELLF" /v 'My Video' /f >/dev/null 2>&1
