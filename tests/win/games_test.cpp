@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
+
+#include <string>
 
 #include "base/sha2.h"
 #include "games/library.h"
+#include "games/perf.h"
 #include "os/files.h"
 #include "os/icon.h"
 #include "os/process.h"
@@ -80,4 +84,86 @@ TEST(GamesWin, ProgramIconAndOwnProcess) {
   std::string self = fullPathOfPid(GetCurrentProcessId());
   EXPECT_NE(self.find("ombrel_wintests.exe"), std::string::npos) << self;
   EXPECT_EQ(fullPathOfPid(0xFFFFFFF0u), "");
+}
+
+namespace {
+
+// A mount-point junction LINK -> TARGET, as the system's own tools make it.
+bool makeJunction(const std::wstring& link, const std::wstring& target) {
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+  HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::wstring sub = L"\\??\\" + target;
+  const size_t subBytes = sub.size() * 2, printBytes = target.size() * 2;
+  std::string buf(8 + 8 + subBytes + 2 + printBytes + 2, '\0');
+  auto put16 = [&](size_t at, size_t v) {
+    buf[at] = char(v & 0xFF);
+    buf[at + 1] = char((v >> 8) & 0xFF);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  memcpy(&buf[0], &tag, 4);
+  put16(4, buf.size() - 8);                    // data length
+  put16(8, 0);                                 // substitute name offset
+  put16(10, subBytes);                         // substitute name length
+  put16(12, subBytes + 2);                     // print name offset
+  put16(14, printBytes);                       // print name length
+  memcpy(&buf[16], sub.data(), subBytes);
+  memcpy(&buf[16 + subBytes + 2], target.data(), printBytes);
+  DWORD got = 0;
+  BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(), DWORD(buf.size()), nullptr, 0, &got, nullptr);
+  CloseHandle(h);
+  if (!ok) RemoveDirectoryW(link.c_str());
+  return ok;
+}
+
+void oldFile(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  WriteFile(h, "old", 3, &n, nullptr);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= 48ull * 3600 * 10000000;  // two days ago
+  FILETIME old{t.LowPart, t.HighPart};
+  SetFileTime(h, nullptr, nullptr, &old);
+  CloseHandle(h);
+}
+
+}  // namespace
+
+// The temp clean-up never walks through a junction in the temp folder: the
+// old file behind it stays, and so does the junction.
+TEST(GamesWin, TempCleanUpNeverEntersAJunction) {
+  wchar_t tmp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, tmp);
+  std::wstring temp = tmp;
+  if (!temp.empty() && temp.back() == L'\\') temp.pop_back();
+  ASSERT_TRUE(cleanableTemp(std::string(temp.begin(), temp.end()))) << "the temp folder is not cleanable here";
+  wchar_t drive[MAX_PATH] = {};
+  GetWindowsDirectoryW(drive, MAX_PATH);
+  std::wstring outside = std::wstring(drive).substr(0, 3) + L"ombrel-junction-target";
+  std::wstring tree = temp + L"\\ombrel-junction", link = tree + L"\\link";
+  CreateDirectoryW(outside.c_str(), nullptr);
+  CreateDirectoryW(tree.c_str(), nullptr);
+  oldFile(outside + L"\\precious.doc");
+  oldFile(tree + L"\\stale.tmp");
+  if (!makeJunction(link, outside)) {
+    DeleteFileW((outside + L"\\precious.doc").c_str());
+    RemoveDirectoryW(outside.c_str());
+    DeleteFileW((tree + L"\\stale.tmp").c_str());
+    RemoveDirectoryW(tree.c_str());
+    GTEST_SKIP() << "this Wine makes no junction (FSCTL_SET_REPARSE_POINT failed, error " << GetLastError() << ")";
+  }
+  TempClean c = cleanTemp();
+  EXPECT_GE(c.files, 1);
+  EXPECT_EQ(GetFileAttributesW((tree + L"\\stale.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((outside + L"\\precious.doc").c_str()), INVALID_FILE_ATTRIBUTES);
+  DWORD a = GetFileAttributesW(link.c_str());
+  EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) << a;
+  RemoveDirectoryW(link.c_str());
+  DeleteFileW((outside + L"\\precious.doc").c_str());
+  RemoveDirectoryW(outside.c_str());
+  RemoveDirectoryW(tree.c_str());
 }
