@@ -53,9 +53,12 @@ ombrel_start_panel
 PID=$!
 
 # ---- showing ---------------------------------------------------------------
+probe shown TMX_Toast 15000 >"$SHOT/toast" &
+TOAST=$!
+sleep 1
 r=$(open_deck)
-for _ in $(seq 20); do [[ $(visible TMX_Toast) == 1 ]] && break; sleep 0.1; done
-check "\"/api/deck/open\" answers ok ($r) and the toast is shown" '[[ $r == "{\"ok\":true}" && $(visible TMX_Toast) == 1 ]]'
+wait $TOAST
+check "\"/api/deck/open\" answers ok ($r) and the toast is shown" '[[ $r == "{\"ok\":true}" && $(cat "$SHOT/toast") == 1 ]]'
 sleep 1
 check "TMX_DeckPop is shown with extended style 0x08080088 ($(exstyle TMX_DeckPop))" \
   '[[ $(visible TMX_DeckPop) == 1 && $(exstyle TMX_DeckPop) == 0x08080088 ]]'
@@ -106,6 +109,9 @@ check "... and \"/api/deck/open\" shows it again" '[[ $(visible TMX_DeckPop) == 
 "$WINE" "$KEYS" 17 16 68 >/dev/null 2>&1
 sleep 1
 check "Ctrl+Shift+D hides it" '[[ $(visible TMX_DeckPop) == 0 ]]'
+r=$(open_deck)
+for _ in $(seq 30); do [[ $(visible TMX_DeckPop) == 1 ]] && break; sleep 0.2; done
+check "\"/api/deck/open\" right after shows it again ($r)" '[[ $(visible TMX_DeckPop) == 1 ]]'
 
 ombrel_quit
 ombrel_stop_all

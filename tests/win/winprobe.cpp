@@ -9,6 +9,8 @@
 //   inspect resicon EXE      "resicon 1" when the program file carries icon resource 1
 //   inspect rect CLASS       "x y w h" of the window of that class (nothing when there is none)
 //   inspect close CLASS      sends WM_CLOSE to the window of that class
+//   inspect shown CLASS MS   waits up to MS for the window of that class to be visible (a short
+//                            toast is not missed between two slow starts of this program): 1 or 0
 //   inspect hold FILE SECONDS   keeps FILE open without sharing (as a running game holds its
 //                            libraries), prints "held" once it is open, then waits
 #include <windows.h>
@@ -47,6 +49,17 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring what = argv[1];
   if (what == L"windows") {
     EnumWindows(listOne, 0);
+    return 0;
+  }
+  if (what == L"shown" && argc > 3) {
+    const ULONGLONG end = GetTickCount64() + ULONGLONG(std::wcstol(argv[3], nullptr, 10));
+    bool seen = false;
+    do {
+      HWND w = FindWindowW(argv[2], nullptr);
+      seen = w && IsWindowVisible(w);
+      if (!seen) Sleep(20);
+    } while (!seen && GetTickCount64() < end);
+    std::printf("%d\n", seen ? 1 : 0);
     return 0;
   }
   if ((what == L"rect" || what == L"close") && argc > 2) {
