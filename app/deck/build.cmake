@@ -7,9 +7,14 @@ if(OMBREL_TARGET STREQUAL "win")
 endif()
 
 # tools/popshot: the pop-out deck's picture of a settings file, or of the test
-# table into build/page-shots/deck-*.png (host build only).
+# table into build/page-shots/deck-*.png. The Windows build's copy
+# (ombrel_popshot.exe) draws the same table under Wine, to compare the two.
 if(NOT OMBREL_TARGET STREQUAL "win")
   add_executable(popshot ${CMAKE_SOURCE_DIR}/tools/popshot.cpp)
   target_include_directories(popshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/deck)
   target_link_libraries(popshot PRIVATE ombrel_app)
+else()
+  add_executable(ombrel_popshot ${CMAKE_SOURCE_DIR}/tools/popshot.cpp)
+  target_include_directories(ombrel_popshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/deck)
+  target_link_libraries(ombrel_popshot PRIVATE ombrel_app -static)
 endif()

@@ -3,7 +3,8 @@
 # the layered TMX_DeckPop window at its default spot with its key pictures on
 # the screen (read back from the X server) and its toast; the deck hotkey and
 # WM_CLOSE hide it; mouse clicks through SendInput press an "ombrel" xhair key
-# and a page key; a drag of the resize grip makes the keys bigger.
+# and a page key; a drag of the resize grip makes the keys bigger. Both
+# builds draw the test table of decks, and the pictures must agree.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine.sh
@@ -36,6 +37,42 @@ png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 48, 48, 8, 6
 print("data:image/png;base64," + base64.b64encode(png).decode())
 PY
 }
+
+# ---- the same pictures in both builds ---------------------------------------
+# The host's table lands in page-shots for review; the Windows build's copy
+# must match it, or be one level off where the maths library rounds apart.
+# The group tabs' words come from the system's font on Windows and from
+# plain blocks on the host, so those two decks are compared above their bar.
+HOSTSHOTS="${BUILD:-build}/page-shots"
+mkdir -p "$HOSTSHOTS" "$SHOT/win"
+"${BUILD:-build}/host/popshot" --table "$HOSTSHOTS"
+timeout 120 "$WINE" "${BUILD:-build}/win/ombrel_popshot.exe" --table "$("$WINE" winepath -w "$SHOT/win" 2>/dev/null | tr -d '\r')" >/dev/null 2>&1
+same=$(python3 - "$HOSTSHOTS" "$SHOT/win" <<'PY'
+import os, subprocess, sys
+host, win = sys.argv[1], sys.argv[2]
+names = sorted(n for n in os.listdir(win) if n.startswith("deck-") and n.endswith(".png"))
+raw = lambda p: subprocess.run(["convert", p, "-depth", "8", "rgba:-"], capture_output=True).stdout
+width = lambda p: int(subprocess.run(["identify", "-format", "%w", p], capture_output=True, text=True).stdout or 0)
+worded = {"deck-groups.png", "deck-narrowgroups.png"}  # tabs with words in the page bar
+equal = near = off = 0
+for n in names:
+    a, b = raw(os.path.join(host, n)), raw(os.path.join(win, n))
+    if n in worded and a and len(a) == len(b):
+        cut = len(a) - 48 * 4 * width(os.path.join(win, n))  # the bar is in the bottom 48 rows
+        a, b = a[:cut], b[:cut]
+    if a == b and a:
+        equal += 1
+    elif a and len(a) == len(b) and max(abs(x - y) for x, y in zip(a, b)) <= 1:
+        near += 1
+    else:
+        off += 1
+        print("differs:", n, file=sys.stderr)
+print(len(names), equal, near, off)
+PY
+)
+read -r total equal near off <<<"$same"
+check "both builds draw the ${total:-0} decks of the table alike ($equal equal, $near one level off, $off apart)" \
+  '[[ ${total:-0} -ge 15 && $off == 0 ]]'
 
 ombrel_stop_all
 rm -rf "$DATA"
