@@ -34,6 +34,12 @@
 # The 1.5 goal is not shown on this loaded machine: the wait for messages
 # (one request and a display look every other frame), the input-time question
 # and the other threads (the audio meters' 30 ms poll) remain.
+# With every HUD entry on (load average about 22, 20 s each): before the
+# panels kept their text masks, +4.61 % of one core above idle (15 s runs);
+# after, bare loop 5.89 %, idle 9.32 % (ratio 1.58), HUD 11.99 %: +2.67 %.
+# Most of what remains is the info panel itself (clock, session time, date
+# and game alone cost about as much as all ten entries), not the sampler or
+# the ping.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh
