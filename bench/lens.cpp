@@ -11,6 +11,12 @@
 //   BM_DrawScope/900   2.90 ms   (before: 11.2 ms)
 //   BM_DrawDim/1       2.7 ms round hole, BM_DrawDim/0 2.1 ms square
 //   BM_HudInfo         1.2 us, BM_InfoRefresh 0.39 ms
+// The edge rule worked out once for the four mirrored pixels and the plain
+// inside in a loop of its own (same bytes), the code before and after side
+// by side in one run, 2026-12-17, median of 7 (wall / CPU):
+//                      before              after
+//   BM_DrawScope/320   0.73-0.82 / 0.56-0.70 ms   0.40-0.43 / 0.29-0.39 ms
+//   BM_DrawScope/900   3.8-4.0 / 2.8-3.4 ms       1.9-2.0 / 1.5 ms
 #include <benchmark/benchmark.h>
 
 #include "core/config.h"

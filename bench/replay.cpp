@@ -13,6 +13,11 @@
 // asking twice per file; most of it is two system calls per file and the
 // SHA-256 of each path); ServeClip 2 GiB in 5.3 s with the peak 1.3 MiB
 // higher; UploadClip 500 MiB in 0.5 s with the peak 2.2 MiB higher.
+// Later the same day, load average 20-24, before and after side by side,
+// median of 9, three pairs (wall / CPU), with each entry looked up by name
+// inside the open folder, ASCII lowered without decoding and a path's id
+// kept from the last scan: ScanClips 13.9-19.9 / 10.4-14.8 ms before,
+// 10.6-14.2 / 8.6-9.7 ms after.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>

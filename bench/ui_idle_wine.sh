@@ -2,7 +2,9 @@
 # Idle cost of ombrel.exe under Wine + Xvfb beside a bare 8 ms waitable-timer
 # loop (tests/win/idleloop.cpp), one after the other in the same run: CPU time
 # (user + system) of each process, and of the Wine server that carries its
-# calls, per second of wall time. ombrel.exe sits in the tray with nothing shown.
+# calls, per second of wall time. ombrel.exe sits in the tray with nothing shown
+# (its default settings), then again with every HUD entry on (info panel with
+# all ten entries, keys panel, notes panel): that run's cost above the idle one.
 #   bench/ui_idle_wine.sh [seconds]   (build/win/ombrel.exe must exist)
 # With COUNT=1 it also counts the Wine server requests of one idle frame of
 # each (WINEDEBUG=+server, over the same seconds).
@@ -32,6 +34,12 @@
 # The 1.5 goal is not shown on this loaded machine: the wait for messages
 # (one request and a display look every other frame), the input-time question
 # and the other threads (the audio meters' 30 ms poll) remain.
+# With every HUD entry on (load average about 22, 20 s each): before the
+# panels kept their text masks, +4.61 % of one core above idle (15 s runs);
+# after, bare loop 5.89 %, idle 9.32 % (ratio 1.58), HUD 11.99 %: +2.67 %.
+# Most of what remains is the info panel itself (clock, session time, date
+# and game alone cost about as much as all ten entries), not the sampler or
+# the ping.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh
@@ -91,13 +99,42 @@ requests() {
   rm -f "$log"
 }
 
+# The program's own settings: none (the defaults, nothing shown) for the idle
+# run, every HUD entry on for the HUD run; what was there is put back after.
+DATA="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming/TALMERIC Ombrel"
+mkdir -p "$DATA"
+SAVED=$(mktemp)
+had=0
+[[ -f $DATA/settings.json ]] && cp "$DATA/settings.json" "$SAVED" && had=1
+putBack() {
+  if [[ $had == 1 ]]; then cp "$SAVED" "$DATA/settings.json"; else rm -f "$DATA/settings.json"; fi
+  rm -f "$SAVED"
+}
+trap putBack EXIT
+# Every entry of the info panel, the keys panel and the notes panel; the ping
+# dials a closed loopback port (no network needed).
+hudOn() {
+  cat >"$DATA/settings.json" <<'JSON'
+{"v": 5, "hud": {"info": {"on": true, "corner": "tl"}, "keys": {"on": true, "corner": "bl"},
+ "notes": {"on": true, "corner": "tr"}, "text": "Notes for the bench", "clock": true, "timer": true,
+ "ping": true, "pingHost": "127.0.0.1:9", "date": true, "cpu": true, "gpu": true, "ram": true, "net": true,
+ "battery": true, "game": true, "scale": 1, "bg": 0.8}}
+JSON
+}
+
+rm -f "$DATA/settings.json"
 a=$(measure "bare loop" "$LOOP")
 b=$(measure "ombrel.exe" "$EXE" --tray)
+hudOn
+c=$(measure "HUD all on" "$EXE" --tray)
+rm -f "$DATA/settings.json"
 echo "$a"
 echo "$b"
-awk -v a="$a" -v b="$b" 'BEGIN {
-  split(a, x, "together"); split(b, y, "together")
-  printf "ombrel.exe / bare loop (process + server): %.2f\n", (y[2] + 0) / (x[2] + 0) }'
+echo "$c"
+awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
+  split(a, x, "together"); split(b, y, "together"); split(c, z, "together")
+  printf "ombrel.exe / bare loop (process + server): %.2f\n", (y[2] + 0) / (x[2] + 0)
+  printf "every HUD entry on, above idle (process + server): %+.2f %% of one core\n", (z[2] + 0) - (y[2] + 0) }'
 if [[ ${COUNT:-0} == 1 ]]; then
   requests "bare loop" "$LOOP"
   requests "ombrel.exe" "$EXE" --tray

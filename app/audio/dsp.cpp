@@ -136,15 +136,30 @@ int log2of(size_t n) {
 // stand in bit-reversed order already, in place. Unlike fft() on interleaved
 // values, its inner loops run two points at a time.
 void fftSplit(double* __restrict re, double* __restrict im, size_t h, bool inverse, const FftPlan& p) {
-  for (size_t g = 0; g < h; g += 2) {
-    double tr = re[g + 1], ti = im[g + 1];
-    re[g + 1] = re[g] - tr, im[g + 1] = im[g] - ti;
-    re[g] += tr, im[g] += ti;
-  }
   const double sign = inverse ? -1.0 : 1.0;
   const double* wre = p.re.data() + 1;
   const double* wim = p.im.data() + 1;
-  for (size_t m = 4; m <= h; m <<= 1) {
+  size_t m = 4;
+  if (h >= 4) {
+    // The first two stages in one pass: their factors are 1 and -i (i when
+    // inverse), so they need no multiplication.
+    for (size_t g = 0; g < h; g += 4) {
+      double r0 = re[g] + re[g + 1], i0 = im[g] + im[g + 1], r1 = re[g] - re[g + 1], i1 = im[g] - im[g + 1];
+      double r2 = re[g + 2] + re[g + 3], i2 = im[g + 2] + im[g + 3];
+      double r3 = re[g + 2] - re[g + 3], i3 = im[g + 2] - im[g + 3];
+      double tr = sign * i3, ti = -sign * r3;
+      re[g] = r0 + r2, im[g] = i0 + i2, re[g + 2] = r0 - r2, im[g + 2] = i0 - i2;
+      re[g + 1] = r1 + tr, im[g + 1] = i1 + ti, re[g + 3] = r1 - tr, im[g + 3] = i1 - ti;
+    }
+    wre += 2, wim += 2, m = 8;
+  } else {
+    for (size_t g = 0; g < h; g += 2) {
+      double tr = re[g + 1], ti = im[g + 1];
+      re[g + 1] = re[g] - tr, im[g + 1] = im[g] - ti;
+      re[g] += tr, im[g] += ti;
+    }
+  }
+  for (; m <= h; m <<= 1) {
     size_t half = m / 2;
     for (size_t g = 0; g < h; g += m) {
       double* __restrict ar = re + g;

@@ -36,6 +36,11 @@ std::string lowerText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
+    if (uint8_t(s[i]) < 0x80) {  // plain ASCII, the common case
+      out += s[i] >= 'A' && s[i] <= 'Z' ? char(s[i] + 32) : s[i];
+      i++;
+      continue;
+    }
     char32_t c;
     size_t n = decodeUtf8(s, i, c);
     if (n == 0) {

@@ -52,6 +52,7 @@ struct ClipState {
   std::map<std::string, std::string> links; // clip path -> share link
   std::string uploading;                    // id of the clip being uploaded
   std::set<std::string> claimed;            // clip paths a clip task has reported
+  std::unordered_map<std::string, std::string> idOf;  // clip path -> id, every clip of the last scan
 };
 ClipState& cs() {
   static ClipState s;
@@ -145,13 +146,21 @@ void scanClips(bool watch) {
   int64_t cutoff = gClipNow() - 30 * 86400;
   std::vector<Clip> found;
   std::unordered_set<std::string> ids;
+  // A path's id (a hash of it) is taken from the last scan when it was there.
+  std::unordered_map<std::string, std::string> known, idOf;
+  {
+    std::lock_guard<std::mutex> l(cs().mu);
+    known.swap(cs().idOf);
+  }
   for (const std::string& root : roots)
     walkFiles(root, 1, [&](const std::string& path, const os::DirEntry& e, int) {
       if (e.dir || e.reparse || !isMp4(e.name)) return true;
       auto mt = e.mtimeOK ? std::optional<int64_t>(e.mtime) : os::fileMTime(path);
       if (!mt || *mt < cutoff) return true;
-      std::string id = gid(path);
+      auto was = known.find(path);
+      std::string id = was != known.end() ? was->second : gid(path);
       if (!ids.insert(id).second) return true;
+      idOf.emplace(path, id);
       found.push_back({id, e.name, int64_t(e.sizeOK ? e.size : 0), *mt, "", path});
       return true;
     });
@@ -168,6 +177,7 @@ void scanClips(bool watch) {
   }
   s.list = std::move(list);
   s.index.swap(index);
+  s.idOf.swap(idOf);
 }
 
 std::optional<Clip> clipByID(const std::string& id) {

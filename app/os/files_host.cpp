@@ -92,6 +92,7 @@ std::string selfExePath() {
 }  // namespace om::os
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 
@@ -116,13 +117,13 @@ bool listDir(const std::string& path, std::vector<DirEntry>& out, size_t max) {
     if (out.size() >= max) break;
     DirEntry de;
     de.name = n;
-    std::string full = joinPath(path, n);
+    // Looked up by name inside the open folder: no walk of the whole path.
     struct stat ls{}, st{};
-    bool seen = ::lstat(full.c_str(), &ls) == 0;
+    bool seen = ::fstatat(::dirfd(d), e->d_name, &ls, AT_SYMLINK_NOFOLLOW) == 0;
     if (seen && S_ISLNK(ls.st_mode)) de.reparse = true;
     // Only a link needs a second look, at what it points to.
     if (seen && !de.reparse) st = ls;
-    if ((seen && !de.reparse) || ::stat(full.c_str(), &st) == 0) {
+    if ((seen && !de.reparse) || ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
       de.dir = S_ISDIR(st.st_mode);
       if (!de.dir) {
         de.sizeOK = true;

@@ -1,6 +1,7 @@
 #include "overlay/hud.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -79,7 +80,12 @@ std::vector<Entry> infoEntries(const Config& c, std::chrono::system_clock::time_
   }
   if (h.clock || h.date) {
     int64_t unix = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    os::LocalTime t = os::localTime(unix);
+    // The panel is built every frame; the local time is asked once a second
+    // (under Wine each question reads the time zone from the registry).
+    static thread_local int64_t askedFor = INT64_MIN;
+    static thread_local os::LocalTime asked;
+    if (unix != askedFor) asked = os::localTime(unix), askedFor = unix;
+    const os::LocalTime& t = asked;
     if (h.clock) {
       std::string v;
       if (h.h24) v = pad2(t.hour) + ":" + pad2(t.minute);

@@ -171,57 +171,98 @@ void drawScope(const os::Dib& d, int cx, int cy, const std::string& fallback, do
     return {int(std::clamp(x0 - grow, -1.0, double(n))), int(std::clamp(x1 + grow, -1.0, double(n)))};
   };
   const uint8_t fadeA = uint8_t(std::clamp(fade * 255, 0.0, 255.0));
-  for (int y = 0; y < n; y++) {
-    uint8_t* row = d.bits + size_t(y) * size_t(n) * 4;
+  // The rule of one edge pixel depends only on its distance Bd inside the
+  // edge, which is the same at (x, y), (n-1-x, y), (x, n-1-y) and
+  // (n-1-x, n-1-y): it is worked out once for the four.
+  struct Edge {
+    bool out;  // in the shadow or beyond: black
+    uint8_t a;
+    double E, J, K, F;
+  };
+  auto edgeAt = [&](int x, int y, double py) {
+    double Bd;
+    if (circle) {
+      Bd = rad - std::sqrt((double(x) + 0.5 - half) * (double(x) + 0.5 - half) + py * py);
+    } else {
+      double xm = double(x - m), ym = double(y - m);
+      Bd = std::min({xm + 0.5, double(L) - xm - 0.5, ym + 0.5, double(L) - ym - 0.5}) - 1;
+    }
+    Edge e{};
+    if (Bd < 0) {
+      double E = 0;
+      if (m > 0) {
+        double t = std::max(0.0, Bd / double(m) + 1);
+        E = cfg.shadow * t * t * 0.85;
+      }
+      e.out = true;
+      e.a = uint8_t(std::clamp(E * fade * 255, 0.0, 255.0));
+      return e;
+    }
+    double E = std::clamp(0.5 + Bd, 0.0, 1.0);
+    if (cfg.feather > 0 && double(cfg.feather) > Bd) {
+      double q = std::max(0.0, Bd / double(cfg.feather)) * E;
+      E = q * q * (3 - 2 * q);
+    }
+    if (band) {
+      e.J = std::clamp(cfg.ringW / 2 - std::fabs(Bd - cfg.ringW / 2 - 0.5) + 0.5, 0.0, 1.0) * cfg.ringA;
+      E = std::max(E, e.J);
+    }
+    e.E = E, e.K = E + (1 - E) * S, e.F = e.K * fade;
+    e.a = uint8_t(std::clamp(e.F * 255, 0.0, 255.0));
+    return e;
+  };
+  auto paint = [&](uint8_t* p, const Edge& e) {
+    if (e.out) {
+      p[0] = p[1] = p[2] = 0;
+      p[3] = e.a;
+      return;
+    }
+    double col[3] = {double(p[0]), double(p[1]), double(p[2])};
+    if (band)
+      for (int k = 0; k < 3; k++) col[k] += (rr[k] - col[k]) * e.J;
+    for (int k = 0; k < 3; k++)
+      p[k] = uint8_t(std::clamp(e.K > 0 ? col[k] * e.E / e.K * e.F : col[k] * e.F, 0.0, 255.0));
+    p[3] = e.a;
+  };
+  // The plain inside: only the fade.
+  auto inside = [&](uint8_t* row, int x0, int x1) {
+    if (fade < 1) {
+      for (int i = x0 * 4; i < (x1 + 1) * 4; i += 4) {
+        for (int k = 0; k < 3; k++) row[i + k] = uint8_t(std::clamp(double(row[i + k]) * fade, 0.0, 255.0));
+        row[i + 3] = fadeA;
+      }
+    } else {
+      for (int i = x0 * 4 + 3; i < (x1 + 1) * 4; i += 4) row[i] = fadeA;
+    }
+  };
+  const int mid = (n - 1) / 2;  // the last column (and row) of the left (top) half
+  for (int y = 0; y <= mid; y++) {
+    const int yb = n - 1 - y;
+    uint8_t* rows[2] = {d.bits + size_t(y) * size_t(n) * 4, d.bits + size_t(yb) * size_t(n) * 4};
+    const int nr = yb == y ? 1 : 2;
     const double py = double(y) + 0.5 - half;
+    // Only the left ends of the spans are used; the right ends are their mirrors.
     auto [o0, o1] = span(py, -double(m) - 1, 1);
     auto [i0, i1] = span(py, inner, -1);
-    o0 = std::max(o0, 0), o1 = std::min(o1, n - 1);
-    if (o0 > o1) {
-      std::memset(row, 0, size_t(n) * 4);
+    o0 = std::max(o0, 0);
+    if (o0 > o1 || o0 > mid) {
+      for (int r = 0; r < nr; r++) std::memset(rows[r], 0, size_t(n) * 4);
       continue;
     }
-    std::memset(row, 0, size_t(o0) * 4);
-    std::memset(row + size_t(o1 + 1) * 4, 0, size_t(n - 1 - o1) * 4);
-    for (int x = o0; x <= o1; x++) {
-      uint8_t* p = row + size_t(x) * 4;
-      if (x >= i0 && x <= i1) {
-        if (fade < 1)
-          for (int k = 0; k < 3; k++) p[k] = uint8_t(std::clamp(double(p[k]) * fade, 0.0, 255.0));
-        p[3] = fadeA;
-        continue;
+    const bool in = i0 <= i1 && i0 <= mid;
+    for (int r = 0; r < nr; r++) {
+      std::memset(rows[r], 0, size_t(o0) * 4);
+      std::memset(rows[r] + size_t(n - o0) * 4, 0, size_t(o0) * 4);
+      if (in) inside(rows[r], i0, n - 1 - i0);
+    }
+    const int e1 = in ? i0 - 1 : mid;
+    for (int x = o0; x <= e1; x++) {
+      const Edge e = edgeAt(x, y, py);
+      const int xr = n - 1 - x;
+      for (int r = 0; r < nr; r++) {
+        paint(rows[r] + size_t(x) * 4, e);
+        if (xr != x) paint(rows[r] + size_t(xr) * 4, e);
       }
-      double Bd;
-      if (circle) {
-        Bd = rad - std::sqrt((double(x) + 0.5 - half) * (double(x) + 0.5 - half) + py * py);
-      } else {
-        double xm = double(x - m), ym = double(y - m);
-        Bd = std::min({xm + 0.5, double(L) - xm - 0.5, ym + 0.5, double(L) - ym - 0.5}) - 1;
-      }
-      if (Bd < 0) {
-        double E = 0;
-        if (m > 0) {
-          double t = std::max(0.0, Bd / double(m) + 1);
-          E = cfg.shadow * t * t * 0.85;
-        }
-        p[0] = p[1] = p[2] = 0;
-        p[3] = uint8_t(std::clamp(E * fade * 255, 0.0, 255.0));
-        continue;
-      }
-      double E = std::clamp(0.5 + Bd, 0.0, 1.0);
-      if (cfg.feather > 0 && double(cfg.feather) > Bd) {
-        double q = std::max(0.0, Bd / double(cfg.feather)) * E;
-        E = q * q * (3 - 2 * q);
-      }
-      double col[3] = {double(p[0]), double(p[1]), double(p[2])};
-      if (band) {
-        double J = std::clamp(cfg.ringW / 2 - std::fabs(Bd - cfg.ringW / 2 - 0.5) + 0.5, 0.0, 1.0) * cfg.ringA;
-        E = std::max(E, J);
-        for (int k = 0; k < 3; k++) col[k] += (rr[k] - col[k]) * J;
-      }
-      double K = E + (1 - E) * S, F = K * fade;
-      for (int k = 0; k < 3; k++) p[k] = uint8_t(std::clamp(K > 0 ? col[k] * E / K * F : col[k] * F, 0.0, 255.0));
-      p[3] = uint8_t(std::clamp(F * 255, 0.0, 255.0));
     }
   }
 }

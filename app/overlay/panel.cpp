@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "os/text.h"
 
@@ -25,6 +27,27 @@ void layOver(Straight& p, uint32_t rgb, double A) {
 }
 
 bool same(const Straight& a, const Straight& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The text masks of the last panels drawn on this thread. A panel is redrawn
+// when one of its values changes (the HUD's every second); its labels and the
+// values that stayed are not drawn by the system again.
+const std::vector<uint8_t>& cachedMask(const std::string& text, int size, bool bold, os::TextAlign align,
+                                       const os::TextBox& box) {
+  static thread_local std::map<std::string, std::vector<uint8_t>> masks;
+  std::string key = std::to_string(size) + "," + (bold ? "b" : "") + "," + std::to_string(int(align)) + "," +
+                    std::to_string(box.w) + "," + std::to_string(box.h) + "," + std::to_string(box.clipX) + "," +
+                    std::to_string(box.clipY) + "," + std::to_string(box.clipW) + "," + std::to_string(box.clipH) +
+                    "," + text;
+  auto it = masks.find(key);
+  if (it != masks.end()) return it->second;
+  if (masks.size() >= 128) masks.clear();
+  std::vector<uint8_t> m = os::textMask(text, size, bold, align, box);
+  if (m.empty()) {  // a failed draw is asked again next time
+    static thread_local std::vector<uint8_t> none;
+    return none;
+  }
+  return masks.emplace(std::move(key), std::move(m)).first->second;
+}
 
 // Laying one colour at the same alpha over the same pixel gives the same
 // pixel, so a run of equal pixels (most of a panel) is worked out once.
@@ -96,7 +119,7 @@ void drawPanel(PanelBitmap& bm, uint32_t background, int radius, const std::vect
     }
     if (!it.Text.empty()) {
       os::TextBox box{it.W, it.H, x0 - it.X, y0 - it.Y, x1 - x0, y1 - y0};
-      std::vector<uint8_t> mask = os::textMask(it.Text, it.Size, it.Bold, alignOf(it), box);
+      const std::vector<uint8_t>& mask = cachedMask(it.Text, it.Size, it.Bold, alignOf(it), box);
       if (mask.size() != size_t(box.clipW) * size_t(box.clipH)) continue;
       LayOverRun run{it.Col & 0xFFFFFF};
       for (int py = y0; py < y1; py++)
