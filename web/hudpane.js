@@ -343,7 +343,13 @@
             if (c.checked && wakes) h.info.on = true;
           }));
           l.append(c, el('span', '', label));
-          items.appendChild(l);
+          if (k !== 'timer' && k !== 'ping') {
+            items.appendChild(l);
+            continue;
+          }
+          // The session timer and the ping each take a row with their button or field.
+          const row = el('div', 'hd-wide');
+          row.appendChild(l);
           if (k === 'timer') {
             const rs = el('button', 'btn sm', '↺ Restart');
             rs.id = 'hd-restart';
@@ -355,9 +361,8 @@
                 toast(e.message);
               }
             });
-            items.appendChild(rs);
-          }
-          if (k === 'ping') {
+            row.appendChild(rs);
+          } else {
             const host = el('input');
             host.type = 'text';
             host.id = 'hd-host';
@@ -365,8 +370,9 @@
             host.maxLength = 100;
             host.setAttribute('aria-label', 'Ping to');
             host.addEventListener('change', () => edit((h) => { h.pingHost = pingHostOf(host.value); }));
-            items.appendChild(host);
+            row.appendChild(host);
           }
+          items.appendChild(row);
         }
         card.appendChild(items);
       }
