@@ -53,7 +53,7 @@
   function shownToast(r, limited) {
     const info = (r && r.info) || {};
     if (info.failed || (r && r.failed)) return limited;
-    if (r && r.ok === false) return 'Windows didn’t change the colors.';
+    if (r && r.ok === false) return 'Windows didn\'t change the colors.';
     return null;
   }
   const swatchGrey = (p) => XD.lut(p)[1][96];

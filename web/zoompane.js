@@ -329,11 +329,12 @@
 
   function build(box) {
     box.innerHTML = '<div class="grid2 zm">' +
-      '<div class="card top"><div class="ch"><h3>Zoom</h3><span class="row"><b id="zm-onl"></b>' +
+      '<div class="card span2"><div class="ch"><h3>Zoom lens</h3><span class="row"><b id="zm-onl"></b>' +
       '<label class="sw big"><input type="checkbox" id="zm-on" aria-label="Zoom on"><i></i></label></span></div>' +
-      '<div class="stage zm-stage"><canvas id="zm-cv" width="640" height="360"></canvas></div>' +
+      '<p class="mut" id="zm-help"></p></div>' +
+      '<div class="card top"><div class="stage zm-stage"><canvas id="zm-cv" width="640" height="360"></canvas></div>' +
       '<label class="chk"><input type="checkbox" id="zm-target"> <span>Show a test target</span></label>' +
-      '<p class="mut" id="zm-help"></p><div class="srow"><span>Zoom key</span><button class="kbtn" data-key="scope"></button></div>' +
+      '<div class="srow"><span>Zoom key</span><button class="kbtn" data-key="scope"></button></div>' +
       '<div class="row"><select id="zm-game" aria-label="Which game"></select></div>' +
       '<div class="row"><button class="btn sm" id="zm-own"></button><button class="btn sm muted" id="zm-def">↺ Defaults</button></div></div>' +
       '<div class="card" id="zm-ctl"><p class="note" id="zm-offnote" hidden>Zoom is off. Turn it on (top right) and hold your zoom key in a game. ' +

@@ -29,7 +29,7 @@ module.exports = async function (t) {
   async function shot(name) {
     const h = await page.evaluate(() => document.querySelector('section.on').scrollHeight + 30);
     await page.setViewportSize({ width: 1280, height: Math.min(2600, Math.max(860, h)) });
-    await page.evaluate(() => (document.querySelector('#main').scrollTop = 0));
+    await page.evaluate(() => { document.querySelector('#main').scrollTop = 0; document.querySelector('#toast').hidden = true; });
     await page.waitForTimeout(450);
     await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
     await page.setViewportSize({ width: 1280, height: 860 });
@@ -200,7 +200,7 @@ module.exports = async function (t) {
     await page.route('**/api/display/test', failing);
     await noToast();
     await tap('#dp-try');
-    await until(async () => (await toastText()) === 'Windows didn’t change the colors.', 3000, 'the honest toast');
+    await until(async () => (await toastText()) === 'Windows didn\'t change the colors.', 3000, 'the honest toast');
     await page.unroute('**/api/display/test', failing);
     // Codes: a wrong kind and a 5000-character one add nothing; a good one is added, not switched on.
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);

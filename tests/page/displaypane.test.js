@@ -33,7 +33,7 @@ test('the sliders’ words', () => {
 test('the toast after a switch: Windows limited, Windows changed nothing, or all went well', () => {
   const lim = 'On. Windows limited the shadows: see the note.';
   assert.equal(D.shownToast({ ok: false, failed: true, info: { failed: true } }, lim), lim);
-  assert.equal(D.shownToast({ ok: false, failed: false, info: { failed: false } }, lim), 'Windows didn’t change the colors.');
+  assert.equal(D.shownToast({ ok: false, failed: false, info: { failed: false } }, lim), 'Windows didn\'t change the colors.');
   assert.equal(D.shownToast({ ok: true, failed: false, info: {} }, lim), null);
 });
 
