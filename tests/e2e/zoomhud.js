@@ -93,7 +93,9 @@ module.exports = async function (t) {
     await slide('#zm-feather', 12);
     await saved('the reticle', (c) => c.scope.reticle === 'mildot' && c.scope.dim === 0.35);
     await page.evaluate(() => { const s = window.Ombrel.XZoomPane.stage(); s.playing = false; });
-    await shot('scope.png');
+    await shot('zoom.png');
+    // The tab's own id names the same picture.
+    require('fs').copyFileSync(path.join(SHOTS, 'zoom.png'), path.join(SHOTS, 'scope.png'));
     await tap('#zm-target');
   });
 
