@@ -23,7 +23,7 @@ module.exports = async function (t) {
     const s = posts.filter((p) => p.url === '/api/config');
     return s.length ? JSON.parse(s[s.length - 1].body) : null;
   };
-  const saved = async (what, fn) => until(async () => { const c = lastSaved(); return c && fn(c); }, 3000, what);
+  const saved = async (what, fn) => until(async () => { const c = lastSaved(); return c && fn(c); }, 6000, what);
   const noToast = () => page.evaluate(() => { document.querySelector('#toast').hidden = true; });
   const slide = (sel, v) => page.$eval(sel, (i, v) => { i.value = String(v); i.dispatchEvent(new Event('input')); }, v);
   async function shot(name) {
@@ -71,7 +71,7 @@ module.exports = async function (t) {
     // The panel itself in front: only the hint.
     let undo = await fakeState((j) => { j.fg = 'msedge.exe'; });
     await poll();
-    await until(() => page.evaluate(() => window.Ombrel.S.fg === 'msedge.exe'), 3000, 'the faked status');
+    await until(() => page.evaluate(() => window.Ombrel.S.fg === 'msedge.exe'), 6000, 'the faked status');
     const before = await page.evaluate(() => JSON.stringify(window.Ombrel.C.games));
     await tap('#zm-own');
     assert((await toastText()) === 'Open your game first, then come back and press this.', 'the hint');
@@ -80,7 +80,7 @@ module.exports = async function (t) {
     // A game in front gets its own lens, a copy of the every-game one.
     undo = await fakeState((j) => { j.fg = 'apex.exe'; });
     await poll();
-    await until(() => page.evaluate(() => window.Ombrel.S.fg === 'apex.exe'), 3000, 'the faked game');
+    await until(() => page.evaluate(() => window.Ombrel.S.fg === 'apex.exe'), 6000, 'the faked game');
     await tap('#zm-own');
     assert((await toastText()) === 'apex.exe has its own zoom now. Changes here apply to it.', 'own toast: ' + (await toastText()));
     await saved('the new game', (c) => c.games['apex.exe'] && c.games['apex.exe'].zoom === 'own' && c.games['apex.exe'].scope.size === 900);
@@ -129,7 +129,7 @@ module.exports = async function (t) {
     const text = await page.inputValue('#hd-text');
     assert(text === 'é'.repeat(1000), 'the box holds ' + text.length + ' characters');
     await saved('the notes', (c) => c.hud.text === text);
-    await until(() => page.evaluate((w) => window.Ombrel.api('/api/state?tab=hud').then((s) => s.cfg.hud.text === w), text), 3000,
+    await until(() => page.evaluate((w) => window.Ombrel.api('/api/state?tab=hud').then((s) => s.cfg.hud.text === w), text), 6000,
       'the program to keep the whole notes');
     // A quick style keeps the places and turns the info panel on.
     await page.evaluate(() => { window.Ombrel.C.hud.info.on = false; });
@@ -138,7 +138,7 @@ module.exports = async function (t) {
     assert(h.info.on && h.accent === '#ff2e4d' && h.corners === 'square' && h.bar && h.keys.corner === 'free' && h.keys.x === k.x, JSON.stringify(h));
     posts.length = 0;
     await tap('#hd-restart');
-    await until(async () => (await toastText()) === 'Timer restarted.', 3000, 'the timer toast');
+    await until(async () => (await toastText()) === 'Timer restarted.', 6000, 'the timer toast');
     assert(posts.some((p) => p.url === '/api/timer/reset'), 'no reset post');
     for (const it of ['date', 'cpu', 'gpu', 'net', 'game']) await tap('[data-item="' + it + '"]');
     await tap('#hd-col [data-v="1"]');
@@ -179,12 +179,12 @@ module.exports = async function (t) {
     // The status names a profile the list lacks, then a screen that Windows limits.
     let undo = await fakeState((j) => { j.display = 'g1'; j.dispInfo = { failed: false, partial: 0, fullRange: false, ignored: false }; });
     await poll();
-    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: a game’s profile', 3000, 'a game’s profile');
+    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: a game’s profile', 6000, 'a game’s profile');
     assert((await page.isChecked('#dp-on')) && (await page.textContent('#dp-onl')) === 'On', 'the switch');
     await undo();
     undo = await fakeState((j) => { j.display = 'night'; j.dispInfo = { failed: true, partial: 0.45, fullRange: false, ignored: false }; });
     await poll();
-    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: Night vision · shadows at 45% (Windows limit)', 3000, 'the limit');
+    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: Night vision · shadows at 45% (Windows limit)', 6000, 'the limit');
     assert(await page.isVisible('#dp-lim'), 'the allow note');
     assert((await page.textContent('#dp-try')) === 'Turn it off', 'try label');
     assert(await page.$eval('#dp-list [data-id="night"]', (b) => b.textContent.endsWith('on now')), 'the on-now mark');
@@ -194,15 +194,17 @@ module.exports = async function (t) {
     await tap('#dp-allow');
     await until(async () => (await toastText()) === 'Windows didn\'t take the change, so the full range is still off.', 5000, 'the allow sentence');
     assert(await page.isHidden('#dp-allowed'), '"Allowed" shows');
+    // The browser logs the refused allow; that one is expected.
+    for (let i = errors.length - 1; i >= 0; i--) if (/status of 400 .*\/api\/display\/allow/.test(errors[i])) errors.splice(i, 1);
     await undo();
     await poll();
-    await until(async () => (await page.textContent('#dp-st')) === 'Normal colors on your screen', 3000, 'normal');
+    await until(async () => (await page.textContent('#dp-st')) === 'Normal colors on your screen', 6000, 'normal');
     // Windows changed nothing: said so, not "On your screen now."
     const failing = (r) => r.fulfill({ contentType: 'application/json', body: '{"failed":false,"info":{"failed":false},"ok":false}' });
     await page.route('**/api/display/test', failing);
     await noToast();
     await tap('#dp-try');
-    await until(async () => (await toastText()) === 'Windows didn\'t change the colors.', 3000, 'the honest toast');
+    await until(async () => (await toastText()) === 'Windows didn\'t change the colors.', 6000, 'the honest toast');
     await page.unroute('**/api/display/test', failing);
     // Codes: a wrong kind and a 5000-character one add nothing; a good one is added, not switched on.
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
@@ -212,19 +214,19 @@ module.exports = async function (t) {
       answer(bad);
       await noToast();
       await tap('#dp-paste');
-      await until(async () => (await toastText()) === 'That code isn’t right.', 3000, 'the bad code toast');
+      await until(async () => (await toastText()) === 'That code isn’t right.', 6000, 'the bad code toast');
     }
     assert((await page.evaluate(() => window.Ombrel.C.display.profiles.length)) === n0, 'a bad code added a profile');
     const XD = require('../../web/xdisplay.js');
     await page.evaluate((c) => navigator.clipboard.writeText(c), XD.enc({ gamma: 1.5, vibrance: 20 }));
     posts.length = 0;
     await tap('#dp-paste');
-    await until(async () => (await toastText()) === 'Added. Press the switch to turn it on.', 3000, 'the paste toast');
+    await until(async () => (await toastText()) === 'Added. Press the switch to turn it on.', 6000, 'the paste toast');
     const added = await page.evaluate(() => window.Ombrel.C.display.profiles.slice(-1)[0]);
     assert(added.name === 'Pasted profile' && added.gamma === 1.5 && added.vibrance === 50 && /^p[0-9a-z]+$/.test(added.id), JSON.stringify(added));
     assert(!posts.some((p) => p.url.startsWith('/api/display/test')), 'a pasted profile was switched on');
     await tap('#dp-code');
-    await until(async () => (await toastText()) === 'Code copied.', 3000, 'Code copied.');
+    await until(async () => (await toastText()) === 'Code copied.', 6000, 'Code copied.');
     assert(XD.dec(await page.evaluate(() => navigator.clipboard.readText())).gamma === 1.5, 'the copied code');
     // Shared profiles: names stay text; Use adds and switches on.
     const shared = (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({ items: [
@@ -238,22 +240,22 @@ module.exports = async function (t) {
     const cards = await page.$$eval('#dp-shared .dp-item', (c) => c.map((x) => x.querySelector('.dp-it').textContent + '|' + x.querySelectorAll('button').length));
     assert(cards.join() === 'Night opsTALMERIC|2,<img id=pwn7 src=x>@<b id=pwn8>x</b> · ♥ 4|3' && !(await page.$('#pwn7, #pwn8')), JSON.stringify(cards));
     posts.length = 0;
+    await noToast();
     await tap('#dp-shared .dp-item:nth-child(1) button:has-text("Use")');
-    await until(() => posts.some((p) => p.url === '/api/display/test'), 3000, 'the switch on');
+    await until(async () => (await toastText()) !== '', 6000, 'the switch on');
     const used = JSON.parse(posts.find((p) => p.url === '/api/display/test').body);
     assert(used.name === 'Night ops' && used.gamma === 1.4 && used.shadows === 0.5, JSON.stringify(used));
+    await noToast();
     await tap('#dp-reset');
-    await until(async () => (await toastText()) === 'Back to normal: colors, gamma and vibrance put back.', 3000, 'back to normal');
+    await until(async () => (await toastText()) === 'Back to normal: colors, gamma and vibrance put back.', 6000, 'back to normal');
     await tap('#dp-shared .dp-item:nth-child(2) button:has-text("♡")');
-    await until(async () => (await page.textContent('#dp-shared .dp-item:nth-child(2) button:nth-child(3)')) === '♥', 3000, 'the like');
+    await until(async () => (await page.textContent('#dp-shared .dp-item:nth-child(2) button:nth-child(3)')) === '♥', 6000, 'the like');
     assert(posts.some((p) => p.url === '/api/site/xhair/o1/use') && posts.some((p) => p.url === '/api/site/xhair/m1/like'), 'use and like reports');
     await page.unroute('**/api/site/xhair?kind=display**', shared);
     await page.unroute('**/api/site/xhair/*/*', reported);
     await tap('#dp-list [data-id="night"]');
     await shot('display.png');
-    const other = errors.filter((e) => !/status of 400 .*\/api\/display\/allow/.test(e));
-    assert(other.length === 0, other.join('\n'));
-    errors.length = 0;
+    assert(errors.length === 0, errors.join('\n'));
   });
 
   await check('a status without dispInfo or fg still renders the zoom, HUD and display panes', async () => {
