@@ -3,23 +3,13 @@
 (function (root) {
   'use strict';
 
-  // The display preview's approximation of a profile: one table per channel.
+  // The display preview's approximation of a profile: the display pane's
+  // colour tables and a saturation factor of the home preview's own.
+  const XD = typeof module === 'object' && module.exports ? require('./xdisplay.js') : root.XDisplay;
   function dispTables(p) {
     p = p || {};
-    const num = (v, d) => (Number.isFinite(Number(v)) ? Number(v) : d);
-    const shadows = num(p.shadows, 0), gamma = num(p.gamma, 1) || 1, contrast = num(p.contrast, 1);
-    const bright = num(p.bright, 0), temp = num(p.temp, 0);
-    const f = temp < 0 ? [1, 1 + 0.12 * temp, 1 + 0.42 * temp] : [1 - 0.3 * temp, 1 - 0.08 * temp, 1];
-    const t = [new Uint8Array(256), new Uint8Array(256), new Uint8Array(256)];
-    for (let i = 0; i < 256; i++) {
-      let x = i / 255;
-      if (shadows > 0) x += (1 - (1 - x) * (1 - x) - x) * shadows;
-      x = Math.pow(Math.max(0, x), 1 / gamma);
-      x = (x - 0.5) * contrast + 0.5 + bright;
-      for (let c = 0; c < 3; c++) t[c][i] = Math.max(0, Math.min(255, Math.round(x * f[c] * 255)));
-    }
-    const vib = num(p.vibrance, 0);
-    return { t, sat: 1 + 0.9 * (vib === 0 ? 0.3 : (vib - 50) / 50) };
+    const vib = Number.isFinite(Number(p.vibrance)) ? Number(p.vibrance) : 0;
+    return { t: XD.lut(p), sat: 1 + 0.9 * (vib === 0 ? 0.3 : (vib - 50) / 50) };
   }
   function dispApply(data, tb) {
     const [r, g, b] = tb.t;

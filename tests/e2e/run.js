@@ -136,8 +136,8 @@ function jpegSize(b) {
     acceptDownloads: true,
   });
   const page = browser.pages()[0] || (await browser.newPage());
-  // The maker's service is not part of these tests: the sound pane's shared curves are none.
-  await page.route('**/api/site/xhair?kind=sound**', (r) => r.fulfill({ contentType: 'application/json', body: '{"items":[]}' }));
+  // The maker's service is not part of these tests: the sound pane's shared curves and the display pane's shared profiles are none.
+  await page.route(/\/api\/site\/xhair\?kind=(sound|display)&/, (r) => r.fulfill({ contentType: 'application/json', body: '{"items":[]}' }));
   const errors = [], missing = new Set();
   // Routes the server answers with its plain "not found": not in this build yet.
   const noRoute = new Set();
@@ -884,6 +884,8 @@ function jpegSize(b) {
       await page.screenshot({ path: path.join(SHOTS, 'sound.png'), fullPage: true });
       await page.unroute('**/api/site/xhair**');
     });
+
+    await require('./zoomhud.js')({ page, check, assert, until, SHOTS, posts, toastText, errors, path });
 
     await check('a stored tab that no longer exists opens home; "&deck=1" opens the deck window', async () => {
       await page.evaluate(() => localStorage.setItem('qtab', 'gone'));
