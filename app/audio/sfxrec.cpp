@@ -124,7 +124,8 @@ std::function<int64_t()> sfxNowMs = [] {
 };
 
 SfxLive& sfxLive() {
-  static SfxLive L;
+  // Never destroyed: the detached recorder may still be running at exit.
+  static SfxLive& L = *new SfxLive;
   return L;
 }
 

@@ -30,14 +30,22 @@ struct LibState {
   std::condition_variable done;  // signalled when a scan ends
 };
 
+// The library and what was learned of running programs are never destroyed:
+// detached workers (the scan, the learner) may still read them at exit.
 LibState& lib() {
-  static LibState s;
+  static LibState& s = *new LibState;
   return s;
 }
 
-std::mutex gLearnMu;  // guards the two sets below
-std::set<std::string> gLearned;
-std::unordered_map<std::string, std::string> gExePaths;
+struct Learned {
+  std::mutex mu;
+  std::set<std::string> exes;                          // programs already looked at
+  std::unordered_map<std::string, std::string> paths;  // program name -> full path
+};
+Learned& learned() {
+  static Learned& s = *new Learned;
+  return s;
+}
 std::set<unsigned> gBoosted;  // UI thread only
 
 bool insertSorted(std::vector<std::string>& v, const std::string& s) {
@@ -212,28 +220,28 @@ bool launchGame(const Game& g) {
 std::string fullPathOfPid(unsigned pid) { return os::processImagePath(pid); }
 
 std::string exePathOf(const std::string& exe) {
-  std::lock_guard<std::mutex> l(gLearnMu);
-  auto it = gExePaths.find(exe);
-  return it == gExePaths.end() ? "" : it->second;
+  std::lock_guard<std::mutex> l(learned().mu);
+  auto it = learned().paths.find(exe);
+  return it == learned().paths.end() ? "" : it->second;
 }
 
 void learnRunning(unsigned pid, const std::string& exe) {
   if (exe.empty()) return;
   {
-    std::lock_guard<std::mutex> l(gLearnMu);
-    if (gLearned.count(exe)) return;
+    std::lock_guard<std::mutex> l(learned().mu);
+    if (learned().exes.count(exe)) return;
   }
   auto [list, scanning] = libList();
   if (scanning || list->empty()) return;
   {
-    std::lock_guard<std::mutex> l(gLearnMu);
-    if (!gLearned.insert(exe).second) return;
+    std::lock_guard<std::mutex> l(learned().mu);
+    if (!learned().exes.insert(exe).second) return;
   }
   std::string path = fullPathOfPid(pid);
   if (path.empty()) return;
   {
-    std::lock_guard<std::mutex> l(gLearnMu);
-    gExePaths[exe] = path;
+    std::lock_guard<std::mutex> l(learned().mu);
+    learned().paths[exe] = path;
   }
   if (helperExeName(exe)) return;
   std::string low = lowerText(cleanPath(path));

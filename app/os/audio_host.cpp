@@ -22,7 +22,8 @@ struct AudioObj {
 namespace om::fakeaudio {
 
 Audio& audio() {
-  static Audio a;
+  // Never destroyed: a detached recorder or engine thread may still read it at exit.
+  static Audio& a = *new Audio;
   return a;
 }
 
