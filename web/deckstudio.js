@@ -698,19 +698,21 @@
   // ---- restyle ----
 
   function restyle(page, hooks) {
-    const pg = pagesOf()[page];
-    if (!pg) return;
+    const pg0 = pagesOf()[page];
+    if (!pg0) return;
     const html = '<h2></h2><p class="mut">Every key on this page gets the new look. Icons, labels and actions stay. ' +
       'Keys made from pictures keep their picture.</p><div class="rs-tiles">' +
       RESTYLES.map((r, n) => '<button type="button" class="rs-tile" data-rs="' + n + '"><canvas width="288" height="288"></canvas><span>' +
         esc(r.name) + '</span></button>').join('') + '</div>';
     O.dialog(html, (dlg) => {
       dlg.classList.add('wide');
-      dlg.querySelector('h2').textContent = 'Restyle “' + String(pg.name || '') + '”';
+      dlg.querySelector('h2').textContent = 'Restyle “' + String(pg0.name || '') + '”';
       dlg.querySelectorAll('[data-rs]').forEach((bt) => {
         const r = RESTYLES[Number(bt.dataset.rs)];
         K.drawKey(bt.querySelector('canvas'), Object.assign({}, r.look, SAMPLE));
         bt.onclick = async () => {
+          const pg = pagesOf()[page];  // the page copy may have been replaced since the dialog opened
+          if (!pg) return;
           const todo = [];
           (pg.buttons || []).forEach((b, i) => {
             if (!b) return;
@@ -735,5 +737,6 @@
     });
   }
 
-  root.DeckStudio = { open, close, isOpen: () => !!S, restyle, RESTYLES, completeURL, isComplete, rankIcons };
+  const look = () => (S ? JSON.parse(JSON.stringify(S.look)) : null);
+  root.DeckStudio = { open, close, isOpen: () => !!S, look, restyle, RESTYLES, completeURL, isComplete, rankIcons };
 })(this);
