@@ -545,6 +545,7 @@
   const K = {
     N, SIZE, LOOK, BGS, ICON_STYLES, SETS, LABEL_PLACES, BRAND, brandColor, isBrandSet, lookOf, seeded, fitLabel,
     rgba, iconBox, fitSize, openPicture, scaledCanvas, prepSet, iconOf, svgOf, loadSet, setNow, iconSVG, picture, artURL, rrect, hexGrid, camo,
+    drawBackground,
     drawKey, keyPNG, QMI,
   };
   if (typeof module === 'object' && module.exports) module.exports = K;
