@@ -35,8 +35,42 @@ function solidPNG(w, h, rgb) {
     chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
+// A PNG's pixels as RGBA rows (8-bit RGB or RGBA, not interlaced).
+function readPNG(buf) {
+  let w = 0, h = 0, type = 0;
+  const idat = [];
+  for (let i = 8; i < buf.length;) {
+    const len = buf.readUInt32BE(i), kind = buf.toString('latin1', i + 4, i + 8), data = buf.subarray(i + 8, i + 8 + len);
+    if (kind === 'IHDR') [w, h, type] = [data.readUInt32BE(0), data.readUInt32BE(4), data[9]];
+    if (kind === 'IDAT') idat.push(data);
+    i += 12 + len;
+  }
+  const bpp = type === 6 ? 4 : 3, stride = w * bpp;
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const px = Buffer.alloc(w * h * bpp);
+  for (let y = 0; y < h; y++) {
+    const f = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const a = x >= bpp ? px[y * stride + x - bpp] : 0, b = y ? px[(y - 1) * stride + x] : 0;
+      const c = x >= bpp && y ? px[(y - 1) * stride + x - bpp] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][f];
+      px[y * stride + x] = (v + pred) & 255;
+    }
+  }
+  const out = Buffer.alloc(w * h * 4);
+  for (let i = 0; i < w * h; i++) {
+    for (let c = 0; c < 3; c++) out[i * 4 + c] = px[i * bpp + c];
+    out[i * 4 + 3] = bpp === 4 ? px[i * bpp + 3] : 255;
+  }
+  return { w, h, px: out };
+}
+
 module.exports = async function (t) {
   const { page, check, assert, until, SHOTS, posts, toastText, path, fs } = t;
+  await page.evaluate(() => window.Ombrel.goTab('deck'));
+  await page.waitForTimeout(300);
 
   // The drawn key of a look as RGBA rows (288 x 288).
   const pixels = async (look) => Array.from(Buffer.from(await page.evaluate(async (l) => {
@@ -166,6 +200,72 @@ module.exports = async function (t) {
     fs.writeFileSync(path.join(SHOTS, 'deck-keys.png'), Buffer.from(url.split(',')[1], 'base64'));
   });
 
+  await check('parity: the pop-out picture tool shows each drawn key as the page drew it, area-averaged', async () => {
+    const { spawnSync } = require('child_process');
+    const os = require('os');
+    const tool = path.join(t.BUILD || path.dirname(SHOTS), 'host', 'popshot');
+    assert(fs.existsSync(tool), 'no ' + tool);
+    const k = 96, cols = 5;
+    const made = await page.evaluate(async () => {
+      const K = window.DeckKeys;
+      await Promise.all(['brands', 'material'].map((x) => K.loadSet(x)));
+      const pic = document.createElement('canvas');
+      pic.width = 300;
+      pic.height = 200;
+      const g = pic.getContext('2d');
+      g.fillStyle = '#3d7bff';
+      g.fillRect(0, 0, 300, 200);
+      g.fillStyle = '#ffe600';
+      g.fillRect(0, 0, 150, 200);
+      const looks = [{}].concat(K.BGS.map(([bg]) => ({ bg, icon: { set: 'material', name: 'earth' } })),
+        [{ im: 'brand', icon: { set: 'brands', name: 'discord' } }, { icon: { img: pic.toDataURL(), full: true } },
+          { label: 'Label', lp: 'top', rad: 0 }]);
+      const out = [];
+      for (const l of looks) out.push(await K.keyPNG(l));
+      return { imgs: out, cfg: JSON.parse(JSON.stringify(window.Ombrel.C)) };
+    });
+    const n = made.imgs.length, rows = Math.ceil(n / cols);
+    const cfg = made.cfg;
+    cfg.deck = Object.assign({}, cfg.deck, { skin: '', skinLook: null, frame: '', frameW: 0, round: 0, empty: '', popPage: 0, popKey: k,
+      pages: [{ name: 'Parity', cols, rows, buttons: Array.from({ length: cols * rows }, (_, i) => ({ look: null, img: made.imgs[i] || '', act: { type: '', value: '' } })) }] });
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'parity-'));
+    fs.writeFileSync(path.join(dir, 's.json'), JSON.stringify(cfg));
+    const r = spawnSync(tool, [path.join(dir, 's.json'), path.join(dir, 'pop.png')], { env: Object.assign({}, process.env, { ASAN_OPTIONS: 'detect_leaks=0' }) });
+    assert(r.status === 0, 'popshot: ' + r.stderr);
+    const pop = readPNG(fs.readFileSync(path.join(dir, 'pop.png')));
+    fs.copyFileSync(path.join(dir, 'pop.png'), path.join(SHOTS, 'deck-parity-popout.png'));
+    fs.rmSync(dir, { recursive: true, force: true });
+    const m = Math.max(12, Math.floor(k / 6)), f = 288 / k, bad = [];
+    made.imgs.forEach((url, i) => {
+      const key = readPNG(Buffer.from(url.split(',')[1], 'base64'));
+      const x0 = m + (i % cols) * (k + 10), y0 = m + Math.floor(i / cols) * (k + 10);
+      let worst = 0, where = '';
+      for (let y = 0; y < k; y++) {
+        for (let x = 0; x < k; x++) {
+          const edgeX = x < 0.2 * k || x >= 0.8 * k, edgeY = y < 0.2 * k || y >= 0.8 * k;
+          if (edgeX && edgeY) continue;
+          const sum = [0, 0, 0];
+          for (let sy = 0; sy < f; sy++) {
+            for (let sx = 0; sx < f; sx++) {
+              const o = ((y * f + sy) * 288 + x * f + sx) * 4, a = key.px[o + 3] / 255;
+              for (let c = 0; c < 3; c++) sum[c] += key.px[o + c] * a;
+            }
+          }
+          const o = ((y0 + y) * pop.w + x0 + x) * 4;
+          for (let c = 0; c < 3; c++) {
+            // The tool writes the window's picture with the window's alpha as straight colour
+            // (clamped at 255): compare premultiplied.
+            const want = sum[c] / (f * f), a = pop.px[o + 3], v = pop.px[o + c];
+            const d = v === 255 ? Math.max(0, a - 0.5 - want) : Math.abs(want - (v * a) / 255);
+            if (d > worst) [worst, where] = [d, x + ',' + y + ' c' + c + ' page ' + (sum.map((v) => (v / (f * f)).toFixed(1))) + ' pop ' + Array.from(pop.px.subarray(o, o + 4))];
+          }
+        }
+      }
+      if (worst > 2) bad.push('key ' + i + ': ' + worst.toFixed(1) + ' at ' + where);
+    });
+    assert(bad.length === 0, bad.join('; '));
+  });
+
   await check('QMI fills [data-mi] elements once with the Material icon', async () => {
     const r = await page.evaluate(async () => {
       const d = document.createElement('div');
@@ -210,8 +310,15 @@ module.exports = async function (t) {
     assert(b.act.type === 'media' && b.look.pending === 'url', 'a word: ' + JSON.stringify(b.act) + ' ' + b.look.pending);
     assert(/Type the website \(like .+\) to finish\./.test(await page.textContent('#dd-box .ks-st')), 'status');
     const n0 = posts.filter((p) => p.url.startsWith('/api/config')).length;
-    await page.fill('#dd-box .ks-val input', 'twitch.tv/some');
-    await page.fill('#dd-box .ks-label', 'Stream');
+    await page.evaluate(() => {  // two changes within a few milliseconds
+      const set = (sel, v) => {
+        const e = document.querySelector(sel);
+        e.value = v;
+        e.dispatchEvent(new Event('input'));
+      };
+      set('#dd-box .ks-val input', 'twitch.tv/some');
+      set('#dd-box .ks-label', 'Stream');
+    });
     await page.waitForTimeout(900);
     const n1 = posts.filter((p) => p.url.startsWith('/api/config')).length;
     b = await btn(0);
