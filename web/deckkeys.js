@@ -552,5 +552,7 @@
   else {
     root.DeckKeys = K;
     root.QMI = QMI;
+    // The deck pane's names for the same: the default look and the drawing.
+    root.QKeyDraw = Object.assign({ defaults: LOOK, draw: drawKey }, K);
   }
 })(this);

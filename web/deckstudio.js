@@ -2,13 +2,15 @@
 // goes) and "Restyle page" (one of twelve ready looks for every key of a page).
 // Entry points for the deck pane:
 //   DeckStudio.open(el, page, i, hooks)  the studio for key i of page, inside el
-//       hooks (all optional): redraw(i) shows key i's new picture in the grid,
-//       close() clears the selection after "Done" or "Clear key",
-//       press(page, i) presses the key ("▶ Try it"; default POST /api/deck/press)
+//       hooks (all optional; by default the deck pane's window.QDeck): redraw(i)
+//       shows key i's new picture in the grid, close() clears the selection after
+//       "Done" or "Clear key", press(page, i) presses the key ("▶ Try it"),
+//       focus: true puts the cursor in the value control
 //   DeckStudio.close()                   closes it (a pending change is saved first)
 //   DeckStudio.isOpen()
 //   DeckStudio.restyle(page, hooks)      the "Restyle page" dialog; hooks.redraw() after
-// Loaded as a plain script (sets window.DeckStudio); under node a module of the
+// Loaded as a plain script (sets window.DeckStudio, also reached as window.QStudio);
+// under node a module of the
 // pure helpers.
 (function (root) {
   'use strict';
@@ -193,6 +195,19 @@
 
   let S = null;  // the open studio
 
+  // What the studio asks of the deck pane, by default through window.QDeck.
+  function hooksOf(h) {
+    const D = () => root.QDeck || null;
+    return Object.assign({
+      redraw: () => { if (D() && D().grid) D().grid(); },
+      close: () => { if (D() && D().done) D().done(); },
+      press: (page, i) => {
+        if (D() && D().press && D().page === page) D().press(i);
+        else O.api('/api/deck/press?page=' + page + '&i=' + i, {}).catch((e) => O.toast(e.message));
+      },
+    }, h || {});
+  }
+
   function open(el, page, i, hooks) {
     if (S) close();
     const pg = pagesOf()[page];
@@ -202,11 +217,15 @@
     const a = b.act || {};
     const type = a.type || (look.pending && ['url', 'keys', 'text'].includes(look.pending) ? look.pending : '');
     S = {
-      el, page, i, hooks: hooks || {}, look, type, value: a.type ? a.value || '' : '',
+      el, page, i, hooks: hooksOf(hooks), look, type, value: a.type ? a.value || '' : '',
       key: a.key ? Object.assign({}, a.key) : null, src: 'brands', q: '', shown: FIRST, rec: false,
       full: !!(look.icon && look.icon.full), commitT: 0, searchT: 0, games: [], gen: 0, draw: 0, gridN: 0,
     };
     build(S);
+    if (hooks && hooks.focus) {
+      const f = el.querySelector('.ks-val input, .ks-val select, .ks-val button');
+      if (f) f.focus();
+    }
     O.library ? O.library().then((g) => { if (S) { S.games = g || []; valueCtl(); } }) :
       O.api('/api/library').then((r) => { if (S) { S.games = r.games || []; valueCtl(); } }).catch(() => {});
   }
@@ -538,7 +557,7 @@
     const stored = lookToStore(look);
     cur.buttons[s.i] = { look: stored, img, act };
     O.save(!!now);
-    if (s.hooks.redraw) s.hooks.redraw(s.i);
+    s.hooks.redraw(s.i);
     if (S === s) q('.ks-st').textContent = statusLine(s.type, s.value, s.key);
   }
 
@@ -557,8 +576,7 @@
     O.save(true);
     commit(s, true);
     setTimeout(() => {
-      if (s.hooks.press) s.hooks.press(s.page, s.i);
-      else O.api('/api/deck/press?page=' + s.page + '&i=' + s.i, {}).catch((e) => O.toast(e.message));
+      s.hooks.press(s.page, s.i);
     }, TRY_MS);
   }
 
@@ -570,15 +588,15 @@
     const pg = slot(s);
     if (pg) pg.buttons[s.i] = { look: null, img: '', act: { type: '', value: '' } };
     O.save(true);
-    if (s.hooks.redraw) s.hooks.redraw(s.i);
+    s.hooks.redraw(s.i);
     close();
-    if (s.hooks.close) s.hooks.close();
+    s.hooks.close();
   }
 
   function done() {
     const s = S;
     close();
-    if (s.hooks.close) s.hooks.close();
+    s.hooks.close();
   }
 
   function setIcon(icon) {
@@ -731,12 +749,12 @@
           O.save(true);
           dlg.close();
           O.toast(restyleToast(todo.length));
-          if (hooks && hooks.redraw) hooks.redraw();
+          hooksOf(hooks).redraw();
         };
       });
     });
   }
 
   const look = () => (S ? JSON.parse(JSON.stringify(S.look)) : null);
-  root.DeckStudio = { open, close, isOpen: () => !!S, look, restyle, RESTYLES, completeURL, isComplete, rankIcons };
+  root.DeckStudio = root.QStudio = { open, close, isOpen: () => !!S, look, restyle, RESTYLES, completeURL, isComplete, rankIcons };
 })(this);

@@ -3,7 +3,9 @@
 // and how empty keys look. The "🖼 Deck style" dialog edits it; apply() puts
 // it on the deck pane's virtual deck. Entry points for the deck pane:
 //   DeckStyle.open(pageIndex)  the dialog, previewing that page's keys
-//   DeckStyle.apply(el)        the style on the virtual deck element (default #dk-deck)
+//   DeckStyle.apply(el)        the style on the virtual deck element (default #dk-deck):
+//                              --dk-edge, --dk-edge-w and --dk-round, data-empty, "skinned"
+// (also reached as window.QDeckStyle)
 // Loaded as a plain script (sets window.DeckStyle); under node a module of the
 // pure helpers.
 (function (root) {
@@ -199,8 +201,8 @@
     el.style.backgroundImage = skin ? 'url("' + skin.replace(/"/g, '%22') + '")' : 'none';
     el.classList.toggle('skinned', !!skin);
     el.dataset.empty = d.empty || '';
-    el.style.setProperty('--dk-frame', hex6(d.frame) ? d.frame : '#1a2230');
-    el.style.setProperty('--dk-frame-w', Math.max(1, Number(d.frameW) || 0) + 'px');
+    el.style.setProperty('--dk-edge', hex6(d.frame) ? d.frame : '#1a2230');
+    el.style.setProperty('--dk-edge-w', Math.max(1, Number(d.frameW) || 0) + 'px');
     el.style.setProperty('--dk-round', (Number(d.round) || 22) + 'px');
   }
 
@@ -390,7 +392,7 @@
   }
 
   const S = { PAD, PATTERNS, padOf, encodeSkin, storedRecipe, drawPad, apply, open, jpeg, MSG_DETAILED };
-  root.DeckStyle = S;
+  root.DeckStyle = root.QDeckStyle = S;
   // The deck pane shows the style when it opens and 1.5 s after the page loads.
   const prev = O.HOOK['deck:open'];
   O.HOOK['deck:open'] = () => {

@@ -543,7 +543,7 @@ module.exports = async function (t) {
     const deckEl = await page.evaluate(() => {
       const el = document.createElement('div');
       window.DeckStyle.apply(el);
-      return [el.classList.contains('skinned'), el.dataset.empty, el.style.getPropertyValue('--dk-frame'), el.style.getPropertyValue('--dk-frame-w'), el.style.getPropertyValue('--dk-round')];
+      return [el.classList.contains('skinned'), el.dataset.empty, el.style.getPropertyValue('--dk-edge'), el.style.getPropertyValue('--dk-edge-w'), el.style.getPropertyValue('--dk-round')];
     });
     assert(JSON.stringify(deckEl) === JSON.stringify([true, 'glass', '#ff4fd8', '3px', '22px']), JSON.stringify(deckEl));
 
