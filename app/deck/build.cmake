@@ -13,3 +13,6 @@ if(NOT OMBREL_TARGET STREQUAL "win")
   target_include_directories(popshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/deck)
   target_link_libraries(popshot PRIVATE ombrel_app)
 endif()
+
+# The icon sets the deck pages draw keys with.
+include(${CMAKE_SOURCE_DIR}/tools/icons/icons.cmake)
