@@ -305,7 +305,7 @@ module.exports = async function (t) {
     await page.waitForSelector('#dd-box .ks-type');
     await page.selectOption('#dd-box .ks-type', 'url');
     await page.fill('#dd-box .ks-val input', 'example');
-    await page.waitForTimeout(600);
+    await until(async () => ((await btn(0)).look || {}).pending === 'url', 3000, 'the pending look');
     let b = await btn(0);
     assert(b.act.type === 'media' && b.look.pending === 'url', 'a word: ' + JSON.stringify(b.act) + ' ' + b.look.pending);
     assert(/Type the website \(like .+\) to finish\./.test(await page.textContent('#dd-box .ks-st')), 'status');
@@ -340,7 +340,7 @@ module.exports = async function (t) {
     await page.keyboard.press('F5');
     await page.keyboard.up('Shift');
     await page.keyboard.up('Control');
-    await page.waitForTimeout(500);
+    await until(async () => (await btn(0)).act.type === 'keys', 3000, 'the keys action');
     const b = await btn(0);
     assert(b.act.type === 'keys' && b.act.key.vk === 116 && b.act.key.ctrl && b.act.key.shift && !b.act.key.alt, JSON.stringify(b.act));
     assert(await page.textContent('#dd-box .ks-rec') === 'Ctrl + Shift + F5', 'chord label');
@@ -371,7 +371,7 @@ module.exports = async function (t) {
     await page.route('**/api/deck/pickfile', (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":true,"path":"C:\\\\Games\\\\x\\\\run.exe"}' }));
     await page.click('#dd-box .ks-val button');
     await until(async () => (await toastText()) === 'Done: this key opens run.exe', 2000, 'the done toast');
-    await page.waitForTimeout(400);
+    await until(async () => (await btn(0)).act.type === 'app', 3000, 'the app action');
     b = await btn(0);
     assert(b.act.type === 'app' && b.act.value === 'C:\\Games\\x\\run.exe', JSON.stringify(b.act));
     assert((await page.textContent('#dd-box .ks-val button')) === '📂 run.exe', 'button text');
@@ -386,27 +386,24 @@ module.exports = async function (t) {
     await page.click('#dd-box .ks-more');
     assert(await page.$$eval('#dd-box .ks-ic', (e) => e.length) === 360, 'not 240 more');
     await page.fill('#dd-box .ks-q', 'discord');
-    await page.waitForTimeout(300);
+    await until(() => page.$$eval('#dd-box .ks-ic', (e) => e.length < 100), 3000, 'the search');
     const first = await page.$$eval('#dd-box .ks-ic', (e) => e.slice(0, 2).map((x) => x.title));
     assert(first[0] === 'discord', JSON.stringify(first));
     const fill = await page.$eval('#dd-box .ks-ic path', (p) => p.getAttribute('fill'));
     assert(fill === '#5865f2', 'grid colour ' + fill);
     await page.click('#dd-box .ks-ic');
     await page.fill('#dd-box .ks-label', 'Discord');
-    await page.waitForTimeout(500);
+    await until(async () => ((await btn(0)).look || {}).label === 'Discord', 3000, 'the saved look');
     assert((await btn(0)).look.icon.name === 'discord', 'icon not set');
     await page.screenshot({ path: path.join(SHOTS, 'deck-studio.png'), fullPage: true });
     await page.fill('#dd-box .ks-q', 'zzzqqq');
-    await page.waitForTimeout(300);
-    assert(await page.textContent('#dd-box .ks-grid') === 'No icons match.', 'none');
+    await until(async () => (await page.textContent('#dd-box .ks-grid')) === 'No icons match.', 3000, '"No icons match."');
     for (const [src, shot] of [['fabrands', 'deck-studio-fabrands'], ['material', 'deck-studio-material']]) {
       await page.fill('#dd-box .ks-q', src === 'material' ? 'micro' : 'steam');
       await page.click('#dd-box [data-src="' + src + '"]');
       await page.waitForTimeout(400);
       await page.screenshot({ path: path.join(SHOTS, shot + '.png'), fullPage: true });
     }
-    await page.fill('#dd-box .ks-q', '');
-    await page.waitForTimeout(250);
   });
 
   await check('studio: My packs (names as text), Games makes a launch key, pictures: 4000 x 2000 kept as 288 x 144, bad ones refused', async () => {
@@ -430,7 +427,7 @@ module.exports = async function (t) {
     const games = await page.$$eval('#dd-box .ks-game', (e) => e.length);
     if (games) {
       await page.click('#dd-box .ks-game');
-      await page.waitForTimeout(500);
+      await until(async () => (await btn(0)).act.type === 'launch', 3000, 'the launch key');
       const b = await btn(0);
       assert(b.act.type === 'launch' && b.act.value && b.look.icon.game === b.act.value && b.look.icon.full, JSON.stringify(b));
       await page.screenshot({ path: path.join(SHOTS, 'deck-studio-games.png'), fullPage: true });
@@ -465,7 +462,7 @@ module.exports = async function (t) {
     assert(L.bg === 'black' && L.icon.img === red && L.icon.full && L.lp === 'none' && !L.glow && !L.border, JSON.stringify(Object.assign({}, L, { icon: '…' })));
     await page.fill('#dd-box .ks-label', 'Red');
     await page.click('#dd-box [data-lp="bottom"]');
-    await page.waitForTimeout(600);
+    await until(async () => (await btn(0)).img !== red, 3000, 'the redrawn key');
     const b = await btn(0);
     const px = await page.evaluate((img) => new Promise((res) => {
       const im = new Image();
