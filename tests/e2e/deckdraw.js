@@ -306,6 +306,7 @@ module.exports = async function (t) {
     await page.selectOption('#dd-box .ks-type', 'url');
     await page.fill('#dd-box .ks-val input', 'example');
     await until(async () => ((await btn(0)).look || {}).pending === 'url', 3000, 'the pending look');
+    await page.waitForTimeout(400);  // that commit's own save (250 ms later) is counted before the next changes
     let b = await btn(0);
     assert(b.act.type === 'media' && b.look.pending === 'url', 'a word: ' + JSON.stringify(b.act) + ' ' + b.look.pending);
     assert(/Type the website \(like .+\) to finish\./.test(await page.textContent('#dd-box .ks-st')), 'status');
