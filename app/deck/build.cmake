@@ -18,3 +18,6 @@ else()
   target_include_directories(ombrel_popshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/deck)
   target_link_libraries(ombrel_popshot PRIVATE ombrel_app -static)
 endif()
+
+# The icon sets the deck pages draw keys with.
+include(${CMAKE_SOURCE_DIR}/tools/icons/icons.cmake)
