@@ -13,3 +13,11 @@ if(NOT OMBREL_TARGET STREQUAL "win")
   target_include_directories(popshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/deck)
   target_link_libraries(popshot PRIVATE ombrel_app)
 endif()
+
+# The deck's fuzz target: Elgato app files and the pack store's body check
+# (a clang host build with -DOMBREL_FUZZ=ON, see tools/fuzz.sh).
+if(OMBREL_FUZZ AND NOT OMBREL_TARGET STREQUAL "win")
+  add_executable(fuzz_deck ${CMAKE_SOURCE_DIR}/tests/fuzz/deck_fuzz.cpp)
+  target_link_libraries(fuzz_deck PRIVATE ombrel_app)
+  target_link_options(fuzz_deck PRIVATE -fsanitize=fuzzer)
+endif()

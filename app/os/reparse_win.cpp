@@ -6,7 +6,7 @@
 namespace om::os {
 
 bool isReparse(const std::string& path) {
-  DWORD a = GetFileAttributesW(u16(path).c_str());
+  DWORD a = GetFileAttributesW(win::u16(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
