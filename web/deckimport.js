@@ -349,19 +349,20 @@
   const call = (name, ...args) => (typeof HOOK[name] === 'function' ? HOOK[name](...args) : undefined);
 
   // The look of a converted key (the deck's default look, black, the picture
-  // filling the key, the title under it) and its drawing, both from the key
-  // drawing of the deck pane.
+  // filling the key, the title under it) and its drawing, by the deck pane's
+  // key drawing.
   function keyLook(b) {
-    const base = call('deck:defaultLook') || {};
-    return Object.assign({}, base, {
+    const K = root.DeckKeys;
+    return Object.assign({}, K ? K.LOOK : {}, {
       bg: 'black', icon: b.img ? { img: b.img, full: true } : null, label: b.title || '', lp: b.title ? 'bottom' : 'none',
       glow: false, border: false, rad: 14,
     });
   }
   async function drawLook(l) {
-    const d = await call('deck:draw', l);
-    return typeof d === 'string' ? d : '';
+    const K = root.DeckKeys;
+    return K ? K.keyPNG(l) : '';
   }
+  // The button studio keeps the pack list once loaded; it forgets it here.
   const packsChanged = () => call('deck:packsChanged');
 
   const ELGATO_NOTE = 'Buttons keep their picture and title. Websites, hotkeys, typed text, media keys, page buttons and games Ombrel knows keep working; anything else (plugins like OBS or Spotify) comes over as a picture you can give a new action in Edit.';
@@ -433,7 +434,7 @@
       }
       if (r.cut) toast('20 pages at most: some pages were left out.');
       save(true);
-      call('deck:show', r.first);
+      if (root.QDeck) root.QDeck.show(r.first);
       b.textContent = (r.replaced ? 'Updated' : 'Added') + ' ' + r.count + ' ✓';
       setTimeout(() => toast(addedToast(r)), r.cut ? 1500 : 0);
     } catch (e) {
@@ -511,7 +512,7 @@
         if (!confirm('Remove this pack?')) return;
         try {
           await api('/api/deck/packs?del=' + encodeURIComponent(list[Number(b.dataset.del)].id), {});
-          call('deck:packsChanged', list[Number(b.dataset.del)].id);
+          packsChanged();
           packs();
         } catch (e) {
           toast(e.message);
@@ -520,6 +521,15 @@
       d.querySelector('#di-make').addEventListener('click', () => makePack(d.querySelector('#di-pname').value.trim() || 'My TALMERIC pack'));
     });
   }
+
+  // The deck pane's buttons: "dk-elgato" and "dk-elgato2" open the import,
+  // "dk-packs" the icon packs.
+  document.addEventListener('click', (ev) => {
+    const b = ev.target && ev.target.closest && ev.target.closest('#dk-elgato, #dk-elgato2, #dk-packs');
+    if (!b) return;
+    if (b.id === 'dk-packs') packs();
+    else elgato();
+  });
 
   root.DeckImport = { elgato, packs, importPack, makePack };
 })(this);

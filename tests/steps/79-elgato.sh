@@ -38,9 +38,9 @@ api "$BASE/api/deck/elgato?profile=$id&k=$KEY" >"$TMP/pages.json"
 check "a profile's pages come over in order on the XL grid" \
   "pyj $TMP/pages.json '[(p[\"name\"],p[\"cols\"],p[\"rows\"],p[\"at\"]) for p in j[\"pages\"]] == [(\"Main\",8,4,1),(\"Two\",8,4,2)]'"
 check "... a key keeps its picture from the page folder, its title and its website" \
-  "pyj $TMP/pages.json 'j[\"pages\"][0][\"buttons\"][0] == {\"img\":\"data:image/png;base64,\"+base64.b64encode(b\"\\x89PNG-web\").decode(),\"title\":\"Site\",\"act\":{\"type\":\"url\",\"value\":\"https://example.com\"},\"was\":\"com.elgato.streamdeck.system.website\"}'"
+  "pyj $TMP/pages.json 'j[\"pages\"][0][\"buttons\"][0] == {\"img\":\"data:image/png;base64,\"+base64.b64encode(open(\"$ROOT/ProfilesV2/XL.sdProfile/Profiles/P1/Images/web.png\",\"rb\").read()).decode(),\"title\":\"Site\",\"act\":{\"type\":\"url\",\"value\":\"https://example.com\"},\"was\":\"com.elgato.streamdeck.system.website\"}'"
 check "... a hotkey becomes keys with Alt, a page jump keeps its number, a picture comes from an icon pack" \
-  "pyj $TMP/pages.json 'j[\"pages\"][0][\"buttons\"][1][\"act\"][\"key\"][\"vk\"] == 65 and j[\"pages\"][0][\"buttons\"][1][\"act\"][\"key\"][\"alt\"] and j[\"pages\"][0][\"buttons\"][3][\"act\"] == {\"type\":\"page\",\"value\":\"2\"} and j[\"pages\"][0][\"buttons\"][3][\"img\"].endswith(base64.b64encode(b\"\\x89PNG-star\").decode())'"
+  "pyj $TMP/pages.json 'j[\"pages\"][0][\"buttons\"][1][\"act\"][\"key\"][\"vk\"] == 65 and j[\"pages\"][0][\"buttons\"][1][\"act\"][\"key\"][\"alt\"] and j[\"pages\"][0][\"buttons\"][3][\"act\"] == {\"type\":\"page\",\"value\":\"2\"} and j[\"pages\"][0][\"buttons\"][3][\"img\"].endswith(base64.b64encode(open(\"$ROOT/IconPacks/Stars.sdIconPack/icons/star.png\",\"rb\").read()).decode())'"
 check "... and a picture path that climbs out of the folder gives no picture" \
   "pyj $TMP/pages.json 'j[\"pages\"][0][\"buttons\"][2][\"img\"] == \"\" and j[\"pages\"][0][\"buttons\"][2][\"act\"][\"value\"] == \"volup\"'"
 code=$(curl -s -m 10 -o "$TMP/gone.json" -w '%{http_code}' "$BASE/api/deck/elgato?profile=abcdefabcdef&k=$KEY")
