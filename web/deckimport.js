@@ -376,33 +376,27 @@
       return;
     }
     if (!j.found) {
-      dialog('<h2>Bring over from Stream Deck</h2><p class="di-lead">Elgato’s Stream Deck app isn’t on this PC (or hasn’t been opened yet). You can still import <b>.streamDeckIconPack</b> files with “Icon packs”.</p>' +
-        '<div class="di-foot"><button class="btn" data-close>Close</button></div>', bindClose);
+      dialog('<div class="di"><h2>Bring over from Stream Deck</h2><p class="di-lead">Elgato’s Stream Deck app isn’t on this PC (or hasn’t been opened yet). You can still import <b>.streamDeckIconPack</b> files with “Icon packs”.</p></div>');
       return;
     }
     const packs = Array.isArray(j.packs) ? j.packs : [], profiles = Array.isArray(j.profiles) ? j.profiles : [];
-    let html = '<h2>Bring over from Stream Deck</h2><p class="di-lead">Ombrel reads your Stream Deck app’s own folder on this PC, so your buttons keep their pictures and places. Nothing is downloaded.</p>' +
+    let html = '<div class="di"><h2>Bring over from Stream Deck</h2><p class="di-lead">Ombrel reads your Stream Deck app’s own folder on this PC, so your buttons keep their pictures and places. Nothing is downloaded.</p>' +
       '<h3>Icon packs in the Stream Deck app</h3>';
     if (packs.length) {
       html += '<ul class="di-list">' + packs.map((p) => '<li><span class="di-name">' + esc(p.name) + '</span><span class="di-sub">' + (Number(p.n) || 0) + ' icons</span></li>').join('') + '</ul>' +
-        '<button class="btn pri" id="di-bring">📥 Bring over all ' + packs.length + ' packs</button>';
+        '<button class="btn primary" id="di-bring">📥 Bring over all ' + packs.length + ' packs</button>';
     } else html += '<p class="di-none">No icon packs installed there.</p>';
     html += '<h3>Your profiles</h3>';
     if (profiles.length) {
       html += '<ul class="di-list">' + profiles.map((p, i) => '<li><span class="di-name">' + esc(p.name) + '</span><span class="di-sub">' + esc(p.model || 'Stream Deck') + ' · ' +
-        (Number(p.pages) || 0) + ' page' + (Number(p.pages) === 1 ? '' : 's') + '</span><button class="btn" data-prof="' + i + '">Add as deck pages</button></li>').join('') + '</ul>';
+        (Number(p.pages) || 0) + ' page' + (Number(p.pages) === 1 ? '' : 's') + '</span><button class="btn sm" data-prof="' + i + '">Add as deck pages</button></li>').join('') + '</ul>';
     } else html += '<p class="di-none">No profiles found.</p>';
-    html += '<p class="di-note">' + ELGATO_NOTE + '</p><div class="di-foot"><button class="btn" data-close>Close</button></div>';
+    html += '<p class="di-note">' + ELGATO_NOTE + '</p></div>';
     dialog(html, (d) => {
-      bindClose(d);
       const bring = d.querySelector('#di-bring');
       if (bring) bring.addEventListener('click', () => bringPacks(bring));
       d.querySelectorAll('[data-prof]').forEach((b) => b.addEventListener('click', () => addProfile(b, profiles[Number(b.dataset.prof)].id)));
     });
-  }
-
-  function bindClose(d) {
-    d.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => d.close()));
   }
 
   async function bringPacks(b) {
@@ -480,17 +474,15 @@
       toast(e.message);
       return;
     }
-    let html = '<h2>Icon packs</h2><p class="di-lead">Import Stream Deck icon packs (<b>.streamDeckIconPack</b> files, like the ones on Elgato’s Marketplace or from creators), then use them in the button studio.</p>' +
-      '<label class="btn pri di-file">📥 Import a pack<input type="file" id="di-file" accept=".streamDeckIconPack,.sdIconPack,.zip" hidden></label>';
+    let html = '<div class="di"><h2>Icon packs</h2><p class="di-lead">Import Stream Deck icon packs (<b>.streamDeckIconPack</b> files, like the ones on Elgato’s Marketplace or from creators), then use them in the button studio.</p>' +
+      '<label class="btn primary di-file">📥 Import a pack<input type="file" id="di-file" accept=".streamDeckIconPack,.sdIconPack,.zip" hidden></label>';
     if (list.length) {
       html += '<ul class="di-list">' + list.map((p, i) => '<li><span class="di-name">' + esc(p.name) + '</span><span class="di-sub">' + (Number(p.n) || 0) +
-        ' icons</span><button class="btn" data-del="' + i + '">Remove</button></li>').join('') + '</ul>';
+        ' icons</span><button class="btn sm danger" data-del="' + i + '">Remove</button></li>').join('') + '</ul>';
     } else html += '<p class="di-none">No packs yet.</p>';
     html += '<h3>Make a pack</h3><p class="di-lead">Turns every button you made into a pack file you can share, import on another PC, or use in Elgato’s own app.</p>' +
-      '<div class="di-row"><input type="text" id="di-pname" maxlength="40" value="My TALMERIC pack"><button class="btn pri" id="di-make">⬇ Save pack</button></div>' +
-      '<div class="di-foot"><button class="btn" data-close>Close</button></div>';
+      '<div class="di-row"><input type="text" id="di-pname" maxlength="40" value="My TALMERIC pack" aria-label="Pack name"><button class="btn primary" id="di-make">⬇ Save pack</button></div></div>';
     dialog(html, (d) => {
-      bindClose(d);
       d.querySelector('#di-file').addEventListener('change', async (ev) => {
         const f = ev.target.files && ev.target.files[0];
         ev.target.value = '';
