@@ -17,3 +17,7 @@ fi
 if [[ -f tests/e2e/package.json && ! -d tests/e2e/node_modules ]]; then
   (cd tests/e2e && npm ci --silent --no-audit --no-fund)
 fi
+# The icon packages the deck's icon sets are built from.
+if [[ -f tools/icons/package.json && ! -d tools/icons/node_modules ]]; then
+  (cd tools/icons && npm ci --silent --no-audit --no-fund)
+fi

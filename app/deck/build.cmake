@@ -14,6 +14,9 @@ if(NOT OMBREL_TARGET STREQUAL "win")
   target_link_libraries(popshot PRIVATE ombrel_app)
 endif()
 
+# The icon sets the deck pages draw keys with.
+include(${CMAKE_SOURCE_DIR}/tools/icons/icons.cmake)
+
 # The deck's fuzz target: Elgato app files and the pack store's body check
 # (a clang host build with -DOMBREL_FUZZ=ON, see tools/fuzz.sh).
 if(OMBREL_FUZZ AND NOT OMBREL_TARGET STREQUAL "win")
