@@ -102,6 +102,12 @@
     return { s: N * L.is, cx: N / 2, cy: cy + (Number(L.iy) || 0) * N, lab };
   }
 
+  // A picture's size scaled down (never up) so its longer side is at most max.
+  function fitSize(w, h, max) {
+    const k = Math.min(1, max / Math.max(w, h, 1));
+    return { w: Math.max(1, Math.round(w * k)), h: Math.max(1, Math.round(h * k)) };
+  }
+
   // ---- icon sets ----
 
   // A set as loaded: { n, d, vb } plus an index from name to position.
@@ -163,6 +169,26 @@
       }));
     }
     return pics.get(src);
+  }
+  // A chosen file as a picture (null when it does not open as one).
+  function openPicture(file) {
+    return new Promise((res) => {
+      const u = root.URL.createObjectURL(file);
+      const im = new root.Image();
+      im.onload = () => res(im.naturalWidth > 0 ? im : null);
+      im.onerror = () => res(null);
+      im.src = u;
+    });
+  }
+  // A picture drawn into a canvas whose longer side is at most max pixels.
+  function scaledCanvas(im, max) {
+    const w = im.naturalWidth || im.width, h = im.naturalHeight || im.height;
+    const z = fitSize(w, h, max);
+    const cv = root.document.createElement('canvas');
+    cv.width = z.w;
+    cv.height = z.h;
+    cv.getContext('2d').drawImage(im, 0, 0, z.w, z.h);
+    return cv;
   }
   const artURL = (id, full) => '/api/art?id=' + encodeURIComponent(id) + '&t=' + (full ? 'cover' : 'icon');
 
@@ -518,7 +544,8 @@
 
   const K = {
     N, SIZE, LOOK, BGS, ICON_STYLES, SETS, LABEL_PLACES, BRAND, brandColor, isBrandSet, lookOf, seeded, fitLabel,
-    rgba, iconBox, prepSet, iconOf, svgOf, loadSet, setNow, iconSVG, picture, artURL, rrect, hexGrid, camo,
+    rgba, iconBox, fitSize, openPicture, scaledCanvas, prepSet, iconOf, svgOf, loadSet, setNow, iconSVG, picture, artURL, rrect, hexGrid, camo,
+    drawBackground,
     drawKey, keyPNG, QMI,
   };
   if (typeof module === 'object' && module.exports) module.exports = K;
