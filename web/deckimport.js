@@ -18,6 +18,7 @@
   const END_WINDOW = 70000;
   const FILE_MAX = 60000000;
   const MAX_PAGES = 20;
+  const LOOK_MAX = 8000; // a stored look's JSON; a larger one (a big picture) is not kept
   // The maker's reverse-domain prefix of exported pack folders.
   const PACK_PREFIX = 'com.talmeric';
 
@@ -292,7 +293,7 @@
     }
     const res = { first, replaced, count: kept.length, skipped, working: 0, needing: 0, cut: false };
     if (!kept.length) return res;
-    const landed = new Map(), added = [];
+    const landed = new Map(), added = [], converted = new Set();
     for (const p of kept) {
       if (deck.pages.length >= MAX_PAGES) {
         res.cut = true;
@@ -306,7 +307,9 @@
         }
         const l = look(b);
         const act = b.act && b.act.type ? Object.assign({}, b.act) : { type: '', value: '' };
-        page.buttons.push({ look: l, img: await draw(l), act });
+        const key = { look: JSON.stringify(l).length <= LOOK_MAX ? l : null, img: await draw(l), act };
+        page.buttons.push(key);
+        converted.add(key);
       }
       landed.set(p.at, deck.pages.length);
       deck.pages.push(page);
@@ -315,7 +318,7 @@
     for (const [at, target] of sameAs) if (landed.has(target)) landed.set(at, landed.get(target));
     for (const page of added) {
       for (const b of page.buttons) {
-        if (!b.look) continue;
+        if (!converted.has(b)) continue;
         if (b.act.type === 'page' && /^-?\d+$/.test(b.act.value)) {
           const to = landed.get(Number(b.act.value));
           b.act = to === undefined ? { type: '', value: '' } : { type: 'page', value: String(to + 1) };

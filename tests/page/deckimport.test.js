@@ -180,6 +180,11 @@ test('Add as deck pages: the starter page gives way, 20 pages at most, nothing o
   assert.equal(starter.pages[0].name, 'P1');
   const none = await D.addPages({ pages: [] }, 'e', [page(1, 'E', [btn('', '')])], look, draw);
   assert.equal(none.count, 0);
+  // A key whose look is too big to store keeps its picture and counts as converted.
+  const big = { pages: [] };
+  const rb = await D.addPages(big, 'b', [page(1, 'B', [btn('t', 'P'.repeat(9000), 'text', 'x'), btn('', '')])], look, draw);
+  assert.deepEqual([big.pages[0].buttons[0].look, rb.working, big.pages[0].buttons[0].act.value], [null, 1, 'x']);
+  assert.ok(big.pages[0].buttons[0].img.startsWith('data:image/png;base64,'));
   const long = { pages: [] };
   await D.addPages(long, 'n', [page(1, 'x'.repeat(40), [btn('a', '')]), page(2, '', [btn('b', '')])], look, draw);
   assert.deepEqual(long.pages.map((p) => p.name), ['x'.repeat(30), 'Stream Deck']);
