@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/repair.h"
 #include "games/library.h"
+#include "mods/bepinex.h"
 #include "os/files.h"
 #include "os/reparse.h"
 
@@ -38,9 +39,6 @@ const Model* modelOf(std::string_view model) {
   return nullptr;
 }
 
-bool endsWithNoCase(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && lowerText(s.substr(s.size() - end.size())) == lowerText(end);
-}
 
 std::string upperAscii(std::string s) {
   for (char& c : s)
@@ -65,11 +63,6 @@ Json readJsonFile(const std::string& path, size_t limit, std::string* raw = null
 std::string modelText(const Json& manifest) {
   const Json* dev = jsonKey(manifest, "Device");
   return dev ? textAt(*dev, "Model") : "";
-}
-
-std::string lastElement(std::string_view p) {
-  size_t i = p.find_last_of("/\\");
-  return std::string(i == std::string_view::npos ? p : p.substr(i + 1));
 }
 
 }  // namespace
@@ -97,8 +90,8 @@ std::string elgatoFile(std::string_view base, std::string_view rel) {
   for (unsigned char c : rel)
     if (c < 0x20 || c == ':') return "";
   std::string full = cleanPath(nativeSeps(os::joinPath(base, rel)));
-  std::string head = lowerText(root) + os::pathSep();
-  if (full.size() <= head.size() || lowerText(full.substr(0, head.size())) != head) return "";
+  std::string head = root + os::pathSep();
+  if (full.size() <= head.size() || lowerText(full.substr(0, head.size())) != lowerText(head)) return "";
   // The answer keeps the folder's own spelling, so the prefix test holds on
   // a file system that tells case apart too.
   std::string out = root;
@@ -114,7 +107,7 @@ std::string elgatoFile(std::string_view base, std::string_view rel) {
 }
 
 std::string dataURLOf(const std::string& path, size_t limit) {
-  std::string name = lowerText(lastElement(path));
+  std::string name = lowerText(baseName(path));
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return "";
   std::string ext = name.substr(dot);
@@ -180,7 +173,7 @@ std::vector<ElProfile> elgatoProfiles() {
     std::vector<os::DirEntry> entries;
     os::listDir(dir, entries, 10000);
     for (const os::DirEntry& e : entries) {
-      if (!e.dir || e.reparse || !endsWithNoCase(e.name, ".sdProfile")) continue;
+      if (!e.dir || e.reparse || !endsWithNoCase(e.name, ".sdprofile")) continue;
       ElProfile p;
       p.dir = os::joinPath(dir, e.name);
       std::string own = os::joinPath(p.dir, "manifest.json");
@@ -223,8 +216,8 @@ namespace {
 // The key picture of an action's state, tried in the Part's order of paths
 // and folders; the app's icon packs last.
 std::string keyPicture(const std::string& image, const std::string& pos, size_t s, const std::string& pageDir,
-                       const std::string& profileDir, const std::string& packsDir) {
-  std::string last = lastElement(image);
+                       const std::string& profileDir, const std::string& packsDir, std::optional<ElPackFiles>& packFiles) {
+  std::string last = baseName(image);
   std::string tries[] = {image, pos + "/CustomImages/state" + std::to_string(s) + ".png",
                          last.empty() || last == "." ? "" : "Images/" + last};
   for (const std::string& rel : tries) {
@@ -235,7 +228,9 @@ std::string keyPicture(const std::string& image, const std::string& pos, size_t 
       if (!url.empty()) return url;
     }
   }
-  return image.empty() ? "" : elPackIcon(image);
+  if (image.empty()) return "";
+  if (!packFiles) packFiles = elPackFiles();
+  return elPackIcon(*packFiles, image);
 }
 
 std::string trimSpace(std::string s) {
@@ -247,7 +242,7 @@ std::string trimSpace(std::string s) {
 }
 
 ElButton convertKey(const Json& a, const std::string& pos, const std::string& pageDir, const std::string& profileDir,
-                    const std::string& packsDir) {
+                    const std::string& packsDir, std::optional<ElPackFiles>& packFiles) {
   ElButton b;
   b.was = textAt(a, "UUID");
   static const Json kNull;
@@ -264,7 +259,7 @@ ElButton convertKey(const Json& a, const std::string& pos, const std::string& pa
   const Json& st = (*states)[s];
   b.title = trimSpace(textAt(st, "Title"));
   cutText(b.title, 24);
-  b.img = keyPicture(textAt(st, "Image"), pos, s, pageDir, profileDir, packsDir);
+  b.img = keyPicture(textAt(st, "Image"), pos, s, pageDir, profileDir, packsDir, packFiles);
   return b;
 }
 
@@ -280,6 +275,7 @@ std::optional<std::vector<ElPage>> elgatoProfile(const std::string& id) {
   std::string packsDir = os::joinPath(elgatoDir(), "IconPacks");
   std::vector<std::string> manifests = elPageManifests(prof.dir);
   std::vector<ElPage> out;
+  std::optional<ElPackFiles> packFiles;  // listed at the first key that needs it
   for (size_t j = 1; j <= manifests.size(); j++) {
     const std::string& mf = manifests[j - 1];
     Json page = readJsonFile(mf, kPageBytes);
@@ -313,7 +309,7 @@ std::optional<std::vector<ElPage>> elgatoProfile(const std::string& id) {
     for (auto a = acts->begin(); a != acts->end(); ++a) {
       ElPos p = elPos(a.key());
       if (!p.ok || p.col >= pg.cols || p.row >= pg.rows || !a->is_object()) continue;
-      ElButton b = convertKey(*a, a.key(), pageDir, prof.dir, packsDir);
+      ElButton b = convertKey(*a, a.key(), pageDir, prof.dir, packsDir, packFiles);
       any = any || !b.img.empty() || !b.title.empty() || !b.was.empty();
       pg.buttons[size_t(p.col + pg.cols * p.row)] = std::move(b);
     }

@@ -75,6 +75,11 @@ DeckAct elAct(std::string_view uuid, const Json& settings, const Json& states, c
 
 // A picture of that name in the Elgato app's icon packs, "" when none.
 std::string elPackIcon(std::string_view imagePath);
+// The same over a listing of the packs' files made once (name lower-cased,
+// full path; per pack in walk order), for many look-ups in a row.
+using ElPackFiles = std::vector<std::vector<std::pair<std::string, std::string>>>;
+ElPackFiles elPackFiles();
+std::string elPackIcon(const ElPackFiles& files, std::string_view imagePath);
 // The Elgato app's icon packs that hold at least one file.
 std::vector<ElPack> elgatoPacks();
 

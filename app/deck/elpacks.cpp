@@ -12,6 +12,7 @@
 #include "deck/packs.h"
 #include "games/library.h"
 #include "games/walk.h"
+#include "mods/bepinex.h"
 #include "os/files.h"
 #include "os/reparse.h"
 
@@ -24,15 +25,6 @@ constexpr size_t kPictureBytes = 1500000;
 constexpr size_t kPackPictureBytes = 280000;
 constexpr int kPackIcons = 3000;
 constexpr int kWalkDepth = 8;
-
-bool endsWithNoCase(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && lowerText(s.substr(s.size() - end.size())) == lowerText(end);
-}
-
-std::string lastElement(std::string_view p) {
-  size_t i = p.find_last_of("/\\");
-  return std::string(i == std::string_view::npos ? p : p.substr(i + 1));
-}
 
 std::string stemOf(const std::string& name) {
   size_t dot = name.rfind('.');
@@ -64,8 +56,8 @@ std::vector<ElPack> elgatoPacks() {
   std::vector<os::DirEntry> entries;
   os::listDir(dir, entries, 10000);
   for (const os::DirEntry& e : entries) {
-    static const std::string_view kEnd = ".sdIconPack";
-    if (!e.dir || e.reparse || !endsWithNoCase(e.name, kEnd)) continue;
+    static const std::string_view kEnd = ".sdiconpack";  // lower case, as endsWithNoCase takes it
+    if (!e.dir || e.reparse || !endsWithNoCase(e.name, kEnd.data())) continue;
     ElPack p;
     p.dir = os::joinPath(dir, e.name);
     p.name = e.name.substr(0, e.name.size() - kEnd.size());
@@ -84,21 +76,30 @@ std::vector<ElPack> elgatoPacks() {
   return out;
 }
 
-std::string elPackIcon(std::string_view imagePath) {
-  std::string name = lowerText(lastElement(imagePath));
+ElPackFiles elPackFiles() {
+  ElPackFiles out;
+  for (const ElPack& p : elgatoPacks()) {
+    out.emplace_back();
+    eachIcon(p, [&](const std::string& full, const std::string& file) {
+      out.back().emplace_back(lowerText(file), full);
+      return true;
+    });
+  }
+  return out;
+}
+
+std::string elPackIcon(const ElPackFiles& files, std::string_view imagePath) {
+  std::string name = lowerText(baseName(imagePath));
   if (name.empty() || name == ".") return "";
   std::string stem = stemOf(name);
-  for (const ElPack& p : elgatoPacks()) {
-    std::string url;
-    eachIcon(p, [&](const std::string& full, const std::string& file) {
-      std::string low = lowerText(file);
-      if (low == name || stemOf(low) == stem) url = dataURLOf(full, kPictureBytes);
-      return url.empty();
-    });
-    if (!url.empty()) return url;
-  }
+  for (const auto& pack : files)
+    for (const auto& [low, full] : pack)
+      if (low == name || stemOf(low) == stem)
+        if (std::string url = dataURLOf(full, kPictureBytes); !url.empty()) return url;
   return "";
 }
+
+std::string elPackIcon(std::string_view imagePath) { return elPackIcon(elPackFiles(), imagePath); }
 
 namespace {
 
@@ -133,7 +134,7 @@ std::unordered_map<std::string, std::string> iconNames(const ElPack& p) {
     const Json* path = jsonKey(item, "Path");
     const Json* name = jsonKey(item, "Name");
     if (path && path->is_string() && name && name->is_string())
-      names.emplace(lowerText(lastElement(path->get<std::string>())), name->get<std::string>());
+      names.emplace(lowerText(baseName(path->get<std::string>())), name->get<std::string>());
   }
   return names;
 }

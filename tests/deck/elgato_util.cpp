@@ -63,8 +63,8 @@ Tree make() {
   put(xl + "/Profiles/X3/manifest.json", page("Empty", ""));
 
   // An unknown model, an old single-page profile, 25 pages, broken ones.
-  put(v2 + "Odd.sdProfile/manifest.json", R"({"Name":"Odd one","Device":{"Model":"ABCDE77"}})");
-  put(v2 + "Odd.sdProfile/Profiles/P/manifest.json", page("", R"("0,0":)" + action("a.system.text", R"({"pastedText":"x"})")));
+  put(v2 + "Odd.SDPROFILE/manifest.json", R"({"Name":"Odd one","Device":{"Model":"ABCDE77"}})");
+  put(v2 + "Odd.SDPROFILE/Profiles/P/manifest.json", page("", R"("0,0":)" + action("a.system.text", R"({"pastedText":"x"})")));
   put(t.root + "/Profiles/Old.sdProfile/manifest.json",
       R"({"Name":"Aged","Device":{"Model":"20G"},"Actions":{"0,0":)" + action("a.system.text", R"({"pastedText":"old"})") + "}}");
   std::string many = v2 + "Many.sdProfile", ids;
@@ -92,7 +92,7 @@ Tree make() {
   put(packs + "Neon.sdIconPack/icons/sub/Neon.svg", "<svg/>");
   put(packs + "Neon.sdIconPack/icons/z.gif", "GIF8");
   fs::create_symlink(t.outside, packs + "Neon.sdIconPack/icons/leak.png");
-  put(packs + "Plain.sdIconPack/icons/x.jpg", "JPEG");
+  put(packs + "Plain.SDICONPACK/icons/x.jpg", "JPEG");
   fs::create_directories(packs + "Empty.sdIconPack/icons");
   fs::create_directory_symlink(t.appdata + "/outside/Away.sdIconPack", packs + "Linked.sdIconPack");
   return t;

@@ -86,6 +86,25 @@ module.exports = async function (t) {
     await closeDlg();
   });
 
+  await check('Icon packs: the packs brought over are in the button studio under My packs', async () => {
+    await page.evaluate(() => {
+      const box = document.getElementById('dk-insp');
+      box.dataset.open = '1';
+      window.DeckStudio.open(box, window.QDeck.page, 0, {});
+    });
+    await page.waitForSelector('#dk-insp [data-src="packs"]');
+    await page.click('#dk-insp [data-src="packs"]');
+    await until(async () => (await texts('#dk-insp .ks-pack')).length >= 2, 5000, 'the packs in the studio');
+    const packs = await texts('#dk-insp .ks-pack');
+    assert(packs.includes('Stars') && packs.includes('Plain'), JSON.stringify(packs));
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(SHOTS, 'deck-mypacks.png'), fullPage: true });
+    await page.evaluate(() => {
+      window.DeckStudio.close();
+      document.getElementById('dk-insp').dataset.open = '';
+    });
+  });
+
   await check('Icon packs: a pack file imported, listed as text, and removed', async () => {
     const png = fs.readFileSync(path.join(elgato, 'StreamDeck/IconPacks/Stars.sdIconPack/icons/star.png'));
     const enc = (s) => new TextEncoder().encode(s);
