@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan on) and
-# runs one: tools/fuzz.sh [seconds] [games|json|zip]   (default 60, games)
+# runs one: tools/fuzz.sh [seconds] [games|json|zip|deck]   (default 60, games)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 B=${BUILD:-build}/fuzz
@@ -14,6 +14,14 @@ if [[ $target == zip ]]; then
   # Seeds: the crafted archives of the tests, written by the target itself.
   mkdir -p "$corpus"
   ZIP_SEEDS="$corpus" "$B/fuzz_zip" -max_total_time="$secs" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 "$corpus"
+  exit
+fi
+# deck: the Elgato app's files and the pack store's body check; the target
+# writes its own seeds (the small folder it reads).
+if [[ $target == deck ]]; then
+  mkdir -p "$corpus"
+  ELGATO_SEEDS="$corpus" "$B/fuzz_deck" || true
+  "$B/fuzz_deck" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$corpus"
   exit
 fi
 mkdir -p "$corpus"

@@ -192,6 +192,7 @@
     }
     return packs.one.get(id);
   }
+  if (O && O.HOOK) O.HOOK['deck:packsChanged'] = () => { packs.list = null; packs.one.clear(); };
 
   let S = null;  // the open studio
 

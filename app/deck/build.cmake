@@ -21,3 +21,11 @@ endif()
 
 # The icon sets the deck pages draw keys with.
 include(${CMAKE_SOURCE_DIR}/tools/icons/icons.cmake)
+
+# The deck's fuzz target: Elgato app files and the pack store's body check
+# (a clang host build with -DOMBREL_FUZZ=ON, see tools/fuzz.sh).
+if(OMBREL_FUZZ AND NOT OMBREL_TARGET STREQUAL "win")
+  add_executable(fuzz_deck ${CMAKE_SOURCE_DIR}/tests/fuzz/deck_fuzz.cpp)
+  target_link_libraries(fuzz_deck PRIVATE ombrel_app)
+  target_link_options(fuzz_deck PRIVATE -fsanitize=fuzzer)
+endif()

@@ -50,7 +50,6 @@ namespace om::http {
 
 namespace {
 
-constexpr size_t kPackBytes = 30u << 20;
 constexpr size_t kIconBytes = 400000;
 constexpr size_t kMaxIcons = 5000;
 const char* const kIconPrefixes[] = {"data:image/png;base64,", "data:image/jpeg;base64,", "data:image/svg+xml;base64,"};
@@ -110,7 +109,7 @@ Reply listPacks(const std::string& dir) {
     if (e.dir || !okPackId(id)) continue;
     std::string text;
     PackFile p;
-    if (!os::readFile(os::joinPath(dir, e.name), text, kPackBytes) || !readPack(text, p)) p = PackFile{};
+    if (!os::readFile(os::joinPath(dir, e.name), text, kPackFileBytes) || !readPack(text, p)) p = PackFile{};
     list.push_back(Json{{"id", id}, {"name", p.name}, {"n", p.icons.size()}});
   }
   return jsonOut(200, Json{{"packs", list}});
@@ -129,7 +128,7 @@ Reply packs(const Request& r) {
   std::string id = r.param("id");
   if (id.empty()) return listPacks(dir);
   std::string text;
-  if (!okPackId(id) || !os::readFile(os::joinPath(dir, id + ".json"), text, kPackBytes)) return notFound();
+  if (!okPackId(id) || !os::readFile(os::joinPath(dir, id + ".json"), text, kPackFileBytes)) return notFound();
   Reply out;
   out.headers = {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}};
   out.body = std::move(text);
@@ -141,7 +140,7 @@ Reply packs(const Request& r) {
 void addDeckRoutes() {
   addRoute({"/api/deck/press", kPostOnly, 0, press});
   addRoute({"/api/deck/pickfile", kPostOnly, 0, pickFile});
-  addRoute({"/api/deck/packs", kAnyMethod, kPackBytes, packs});
+  addRoute({"/api/deck/packs", kAnyMethod, kPackFileBytes, packs});
   addRoute({"/api/deck/open", kPostOnly, 0, deckOpenRoute});
   addRoute({"/api/deck/elgato", kAnyMethod, 0, deckElgatoRoute});
 }

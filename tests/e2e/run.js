@@ -888,6 +888,8 @@ function jpegSize(b) {
     await require('./zoomhud.js')({ page, check, assert, until, SHOTS, posts, toastText, errors, path });
 
     await require('./deckdraw.js')({ page, check, assert, until, SHOTS, posts, toastText, path, fs, BUILD });
+    await require('./elgato.js')({ page, check, assert, until, SHOTS, toastText, path, fs, dataDir });
+
     await check('a stored tab that no longer exists opens home; "&deck=1" opens the deck window', async () => {
       await page.evaluate(() => localStorage.setItem('qtab', 'gone'));
       await page.reload();
