@@ -196,9 +196,17 @@ module.exports = async function (t) {
     assert(await page.$$eval('.dk-dev53 .dk-dk img', (i) => i.length) > 0, 'the drawn device has no pictures');
     assert(await page.textContent('#dk-bright-v') === '70%', await page.textContent('#dk-bright-v'));
     await page.screenshot({ path: path.join(SHOTS, 'deck-hw.png'), fullPage: true });
-    await page.evaluate(() => { window.Ombrel.S.hw = [{ name: 'Stream Deck MK.2', keys: 15, cols: 5, rows: 3, ok: true, err: '' }]; window.Ombrel.HOOK['deck:tick'](); });
+    // A plugged-in device in the status rows: the tick hook shows it.
+    await page.route('**/api/state?**', async (r) => {
+      const res = await r.fetch();
+      const j = await res.json();
+      j.hw = [{ name: 'Stream Deck MK.2', keys: 15, cols: 5, rows: 3, ok: true, err: '' }];
+      await r.fulfill({ response: res, body: JSON.stringify(j) });
+    });
+    await until(() => page.$('.dk-dev'), 4000, 'the device row');
     assert(await page.textContent('.dk-dev') === 'Stream Deck MK.215 keys · 5 × 3Connected✏ Edit its keys', await page.textContent('.dk-dev'));
     await page.click('.dk-dev [data-hwedit]');
+    await page.unroute('**/api/state?**');
     assert(await page.evaluate(() => document.body.classList.contains('hwedit')), 'hwedit');
     assert(await page.textContent('#dk-name') === '🎛 Your Stream Deck · Main' && await page.isHidden('#dk-pop'), await page.textContent('#dk-name'));
     await page.click('#dk-ptabs [data-pg="1"]');
