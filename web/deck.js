@@ -281,16 +281,9 @@
   const WIN = !!new URLSearchParams(location.search).get('deck');
 
   // The key drawing, studio and deck style scripts, when they are loaded.
-  const KD = () => root.QKeyDraw || null;
-  const defLook = () => (KD() && KD().defaults ? Object.assign({}, KD().defaults) : {});
-  async function drawImg(look) {
-    const k = KD();
-    if (!k || !k.draw) return '';
-    const cv = doc.createElement('canvas');
-    cv.width = cv.height = 288;
-    await k.draw(cv, look);
-    return cv.toDataURL('image/png');
-  }
+  const KD = () => root.DeckKeys || null;
+  const defLook = () => (KD() ? Object.assign({}, KD().LOOK) : {});
+  const drawImg = async (look) => (KD() ? KD().keyPNG(look) : '');
   const qmi = (el) => { if (typeof root.QMI === 'function') root.QMI(el); };
   const studio = () => root.QStudio || null;
   const deckStyle = () => root.QDeckStyle || null;
@@ -434,21 +427,30 @@
   }
 
   function paintTabs() {
-    const t = $('#dk-ptabs'), d = D();
-    t.textContent = '';
-    pages().forEach((p, i) => {
+    const t = $('#dk-ptabs'), d = D(), n = pages().length;
+    // The tabs are kept while their number stays, so a click never meets a replaced button.
+    if ($$('[data-pg]', t).length !== n || !!$('#dk-add', t) === WIN) {
+      t.textContent = '';
+      for (let i = 0; i < n; i++) {
+        const b = btn('', 'chip');
+        b.dataset.pg = String(i);
+        t.appendChild(b);
+      }
+      if (!WIN) {
+        const add = btn('＋', 'chip', 'New page');
+        add.id = 'dk-add';
+        const set = btn('⚙', 'chip', 'Page settings');
+        set.id = 'dk-pset';
+        t.append(add, set);
+      }
+    }
+    $$('[data-pg]', t).forEach((b, i) => {
       const on = d.hw && (d.hwPage | 0) === i;
-      const b = btn((on ? '🎛 ' : '') + tabLabel(p, i), 'chip' + (i === st.shown ? ' on' : ''));
-      b.dataset.pg = String(i);
+      b.textContent = (on ? '🎛 ' : '') + tabLabel(pages()[i], i);
+      b.classList.toggle('on', i === st.shown);
       if (on) b.title = 'Page ' + (i + 1) + ' · on your Stream Deck';
-      t.appendChild(b);
+      else b.removeAttribute('title');
     });
-    if (WIN) return;
-    const add = btn('＋', 'chip', 'New page');
-    add.id = 'dk-add';
-    const set = btn('⚙', 'chip', 'Page settings');
-    set.id = 'dk-pset';
-    t.append(add, set);
   }
 
   function paintInsp() {
@@ -535,16 +537,24 @@
 
   // ---- editing ----
 
+  // The settings document may be replaced by the program's copy while a
+  // picture is drawn, so pictures are drawn first and stored afterwards.
   async function assign(i, item) {
-    const p = cur(), b = p.buttons[i];
-    if (!b || !item) return;
+    const shown = st.shown;
+    if (!item || !cur() || !cur().buttons[i]) return;
     const plan = assignPlan(item);
-    b.act = plan.act;
-    if (!b.img) {
-      const look = itemLook(item, defLook());
+    let look = null, img = '';
+    if (!cur().buttons[i].img) {
+      look = itemLook(item, defLook());
       if (plan.pending) look.pending = plan.pending;
+      img = await drawImg(look);
+    }
+    const b = pages()[shown] && pages()[shown].buttons[i];
+    if (!b) return;
+    b.act = plan.act;
+    if (look && !b.img) {
       b.look = look;
-      b.img = await drawImg(look);
+      b.img = img;
     } else if (b.look && typeof b.look === 'object') {
       if (plan.pending) b.look.pending = plan.pending;
       else delete b.look.pending;
@@ -698,8 +708,8 @@
       const now = pages();
       if (now.length >= MAX_PAGES) return toast('20 pages at most.');
       now.splice(Math.min(idx, now.length), 0, was.page);
-      dk.popPage = was.pop;
-      dk.hwPage = was.hw;
+      D().popPage = was.pop;
+      D().hwPage = was.hw;
       saveNow();
       buildActions();
       showPage(idx);
@@ -717,9 +727,7 @@
     buildActions();
     showPage(0);
     undoToast(cleanText(r.removed), () => {
-      dk.pages = before.pages;
-      dk.popPage = before.pop;
-      dk.hwPage = before.hw;
+      Object.assign(D(), { pages: before.pages, popPage: before.pop, hwPage: before.hw });
       saveNow();
       buildActions();
       showPage(0);
@@ -950,12 +958,13 @@
       seeded = localStorage.getItem('deckSeeded') || '';
     } catch (e) { /* storage may be off */ }
     if (seeded || anyPicture(pages())) return;
+    const p0 = pages()[0];
+    const keys = starterKeys(O.C.site, st.games, p0.cols * p0.rows, defLook());
+    const imgs = [];
+    for (const k of keys) imgs.push(await drawImg(k.look));
     const p = pages()[0];
-    const keys = starterKeys(O.C.site, st.games, p.cols * p.rows, defLook());
-    for (let i = 0; i < keys.length; i++) {
-      const img = await drawImg(keys[i].look);
-      p.buttons[i] = { look: keys[i].look, img, act: keys[i].act };
-    }
+    if (anyPicture(pages())) return;
+    keys.forEach((k, i) => { if (i < p.buttons.length) p.buttons[i] = { look: k.look, img: imgs[i], act: k.act }; });
     try {
       localStorage.setItem('deckSeeded', '1');
     } catch (e) { /* storage may be off */ }
@@ -965,14 +974,21 @@
 
   async function redrawOld() {
     if (!KD()) return;
+    const todo = [];
+    pages().forEach((p, pi) => (p.buttons || []).forEach((b, i) => {
+      if (b.img && b.look && typeof b.look === 'object' && !Array.isArray(b.look) && !b.look.hr) todo.push([pi, i, b.img, b.look]);
+    }));
+    if (!todo.length) return;
+    const done = [];
+    for (const [pi, i, old, look] of todo) done.push([pi, i, old, Object.assign({}, look, { hr: 2 }), await drawImg(Object.assign({}, look, { hr: 2 }))]);
     let n = 0;
-    for (const p of pages())
-      for (const b of p.buttons || []) {
-        if (!b.img || !b.look || typeof b.look !== 'object' || b.look.hr) continue;
-        b.look.hr = 2;
-        b.img = await drawImg(b.look);
-        n++;
-      }
+    for (const [pi, i, old, look, img] of done) {
+      const b = pages()[pi] && pages()[pi].buttons[i];
+      if (!b || b.img !== old || !img) continue;
+      b.look = look;
+      b.img = img;
+      n++;
+    }
     if (n) saveNow();
   }
 

@@ -887,6 +887,7 @@ function jpegSize(b) {
 
     await require('./zoomhud.js')({ page, check, assert, until, SHOTS, posts, toastText, errors, path });
 
+    await require('./deckedit.js')({ page, check, assert, until, SHOTS, panelURL, posts, toastText, loaded, path });
     await require('./deckdraw.js')({ page, check, assert, until, SHOTS, posts, toastText, path, fs, BUILD });
     await require('./elgato.js')({ page, check, assert, until, SHOTS, toastText, path, fs, dataDir });
 
