@@ -708,18 +708,19 @@
       !e ? 'Not set up yet: it uses your everywhere settings.' : e.off ? 'Paused: the game uses your everywhere settings.' : 'On whenever this game is in front.',
       e && !e.off, (v) => {
         if (!dl.exe) return;
+        const cur = entryOf();
         if (v) change(() => {});
-        else if (e) {
-          e.off = true;
+        else if (cur) {
+          cur.off = true;
           O.save();
           drawDialog();
           grid();
         }
       });
     use.id = 'g-use-set';
-    const C = O.C, x = (e && e.xhair) || '';
+    const x = (e && e.xhair) || '';
     choice(wrap, 'Crosshair', '', [['', 'My main one'], ['off', 'None in this game'], ['own', 'Its own']],
-      x === '' ? '' : x === 'off' ? 'off' : 'own', (v) => change((en) => {
+      x === '' ? '' : x === 'off' ? 'off' : 'own', (v) => change((en, C) => {
         if (v === 'own') {
           if (!en.xhair || en.xhair === 'off') {
             const a = Array.isArray(C.list) && C.list.length ? C.list[C.active] || C.list[0] : null;
@@ -729,7 +730,7 @@
       }));
     if (x && x !== 'off') xhGrid(wrap, x);
     const z = (e && e.zoom) || '';
-    const zf = choice(wrap, 'Zoom', '', [['', 'My main zoom'], ['off', 'No zoom here'], ['own', 'Its own zoom']], z, (v) => change((en) => {
+    const zf = choice(wrap, 'Zoom', '', [['', 'My main zoom'], ['off', 'No zoom here'], ['own', 'Its own zoom']], z, (v) => change((en, C) => {
       en.zoom = v;
       if (v === 'own' && !en.scope) en.scope = JSON.parse(JSON.stringify(C.scope || {}));
       if (v !== 'own') delete en.scope;
@@ -788,13 +789,15 @@
     const gid = dl.exe ? gProfileId(dl.exe) : '';
     const opts = [['', 'Normal'], ['__own', 'Its own (made for this game)']].concat(
       profs.filter((p) => !String(p.id || '').startsWith('g-')).map((p) => [String(p.id), String(p.name || p.id)]));
-    const f = choice(box, 'Display colors', '', opts, cur && cur === gid ? '__own' : cur, (v) => change((en) => {
+    const f = choice(box, 'Display colors', '', opts, cur && cur === gid ? '__own' : cur, (v) => change((en, C) => {
       if (v !== '__own') {
         en.display = v;
         return;
       }
-      if (!profs.some((p) => p.id === gid)) {
-        const base = profs.find((p) => p.id === 'comp') || { gamma: 1.1, shadows: 0.3, contrast: 1.05, bright: 0, temp: 0, vibrance: 0 };
+      if (!C.display || typeof C.display !== 'object') C.display = {};
+      const now = Array.isArray(C.display.profiles) ? C.display.profiles : [];
+      if (!now.some((p) => p.id === gid)) {
+        const base = now.find((p) => p.id === 'comp') || { gamma: 1.1, shadows: 0.3, contrast: 1.05, bright: 0, temp: 0, vibrance: 0 };
         const p = { id: gid, name: gProfileName(dl.gm.name) };
         for (const [k] of SLIDERS) p[k] = Number(base[k]) || 0;
         if (!Array.isArray(C.display.profiles)) C.display.profiles = [];
@@ -819,7 +822,11 @@
       const show = () => { out.textContent = k === 'vibrance' ? vibText(p[k]) : (Math.round((Number(p[k]) || 0) * 100) / 100).toString(); };
       show();
       i.addEventListener('input', () => {
-        p[k] = k === 'vibrance' ? vibStore(i.value) : Number(i.value);
+        // The profile as it is now: a save's reply replaces the whole document.
+        const live = ((O.C.display && O.C.display.profiles) || []).find((x) => x.id === gid);
+        if (!live) return;
+        live[k] = k === 'vibrance' ? vibStore(i.value) : Number(i.value);
+        p[k] = live[k];
         show();
         O.save();
       });

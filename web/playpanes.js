@@ -63,6 +63,9 @@
     if (!C[name] || typeof C[name] !== 'object') C[name] = {};
     return C[name];
   };
+  // A section of the settings as they are now: a save's reply replaces the
+  // whole document, so handlers never keep the one of the last draw.
+  const liveSec = (name) => sec(O.C, name);
   function swLabel(id, on, big) {
     const s = el('label', 'sw' + (big ? ' big' : ''));
     const i = el('input');
@@ -116,9 +119,9 @@
     const sl = el('div', 'row rp-sw');
     sl.append(el('b', null, rp.on ? 'On' : 'Off'), sw);
     si.addEventListener('change', () => {
-      rp.on = si.checked;
+      liveSec('replay').on = si.checked;
       O.save(true);
-      if (rp.on) replayPost('do=enable&v=1');
+      if (si.checked) replayPost('do=enable&v=1');
       else replayDraw();
     });
     head.append(sl);
@@ -148,16 +151,16 @@
     kh.append(el('h3', null, 'Your clip key'), kb);
     kc.appendChild(kh);
     kc.appendChild(chk('rp-up', 'Upload new clips to my TALMERIC uploads (folder “Ombrel clips”)', rp.upload, (v, i) => {
-      if (v && !C.username) {
+      if (v && !O.C.username) {
         i.checked = false;
         return toast('Link your account first (bottom left).');
       }
-      rp.upload = v;
+      liveSec('replay').upload = v;
       O.save();
       replayDraw();
     }));
     kc.appendChild(chk('rp-watch', 'Also show clips from other recorders in my Videos folder', rp.watch, (v) => {
-      rp.watch = v;
+      liveSec('replay').watch = v;
       O.save(true);
       setTimeout(replayLoad, 300);
     }));
@@ -165,7 +168,7 @@
     const save = el('button', 'btn primary', 'Save a clip now');
     save.id = 'rp-clip';
     save.addEventListener('click', () => {
-      if (!rp.on) return toast('Turn Replay on first (top right).');
+      if (!liveSec('replay').on) return toast('Turn Replay on first (top right).');
       toast('Saving the last moments… (works while a game or app is in front)');
       replayPost('do=clip');
       setTimeout(replayLoad, 6000);
@@ -309,6 +312,7 @@
       b.type = 'button';
       b.dataset.plan = k;
       b.addEventListener('click', () => {
+        const pf = liveSec('perf');
         pf.plan = k;
         O.save();
         if (pf.planPlay) toast('Switches when you play a game you set up.');
@@ -320,6 +324,7 @@
     now.id = 'pf-now';
     now.textContent = s ? 'Now: ' + (s.planName || s.plan || '') : 'Checking…';
     pw.append(seg, now, chk('pf-play', 'Only while a game I set up is in front (back to normal after)', pf.planPlay, (v) => {
+      const pf = liveSec('perf');
       pf.planPlay = v;
       if (v && !pf.plan) pf.plan = 'high';
       O.save();
@@ -334,7 +339,7 @@
     acI.addEventListener('change', () => perfPost('do=accel&v=' + (acI.checked ? 1 : 0)));
     row(sw, 'Mouse acceleration', '“Enhance pointer precision.” Off means the same hand movement always moves the same distance: better aim. Most players keep it off.', acL);
     const [tmL, tmI] = swLabel('pf-timer', pf.timer);
-    tmI.addEventListener('change', () => { pf.timer = tmI.checked; O.save(); });
+    tmI.addEventListener('change', () => { liveSec('perf').timer = tmI.checked; O.save(); });
     row(sw, 'Smoother timing', 'Asks Windows for a 1 ms timer while a game you set up is in front. Can make frame pacing steadier in older games.', tmL);
     const gr = el('div', 'row');
     const gb = el('button', 'btn sm', 'Open graphics settings');

@@ -885,6 +885,7 @@ function jpegSize(b) {
       await page.unroute('**/api/site/xhair**');
     });
 
+    if (mode === 'host') await require('./gamespage.js')({ page, browser, check, assert, until, SHOTS, toastText, loaded, errors, sleep, path, fs, HOST_EXE, tmp, panelURL });
     await check('a stored tab that no longer exists opens home; "&deck=1" opens the deck window', async () => {
       await page.evaluate(() => localStorage.setItem('qtab', 'gone'));
       await page.reload();
