@@ -510,7 +510,7 @@
       b.appendChild(n);
     }
 
-    const cols = el('div', 'gcols');
+    const cols = el('div', 'gcols' + (dl.exe ? '' : ' one'));
     const left = el('div', 'gleft'), right = el('div', 'gright');
     cols.append(left, right);
     b.appendChild(cols);

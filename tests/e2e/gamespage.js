@@ -107,8 +107,10 @@ module.exports = async function (t) {
       assert(cs.find((c) => c.id === 'gog:1207664643').tags === 'Paused', 'paused tag');
       assert(cs.some((c) => c.name === HOSTILE) && !(await pwned()), 'the hostile game name');
       assert((await page.textContent('#gm-count')) === all.length + ' games · 3 set up', await page.textContent('#gm-count'));
-      await page.waitForTimeout(600);
-      await page.screenshot({ path: path.join(SHOTS, 'games.png'), fullPage: true });
+      await page.setViewportSize({ width: 1280, height: 1400 });
+      await page.waitForTimeout(800);
+      await page.screenshot({ path: path.join(SHOTS, 'games.png') });
+      await page.setViewportSize({ width: 1280, height: 860 });
     });
 
     await check('games: two words in any order and case, the source buttons, "Most played" follows the summary', async () => {
@@ -318,6 +320,7 @@ module.exports = async function (t) {
       assert(r.files === 3 && r.cleaned === 3, JSON.stringify(r));
       await until(async () => (await toastText()) === PP.cleanedText(r), 3000, 'the clean-up toast');
       assert((await toastText()) === 'Cleared 3 MB (3 old files).', await toastText());
+      assert(!(await page.isChecked('#pf-play')) && (await page.evaluate(() => window.Ombrel.C.perf.planPlay)) === false, 'the play box stays off');
       const live = await page.evaluate(() => Array.from(document.querySelectorAll('#pf-meters .pf-m b')).map((b) => b.textContent).join());
       assert(/^(…|\d+%),(…|\d+%),\d+%$/.test(live), live);
       await page.waitForTimeout(300);
