@@ -61,6 +61,7 @@ module.exports = async function (t) {
     prog.kill('SIGKILL');
   });
 
+  const errors0 = errors.length;
   const posts = [];
   const onReq = (r) => { if (r.method() === 'POST') { const u = new URL(r.url()); posts.push(u.pathname + u.search); } };
   page.on('request', onReq);
@@ -220,6 +221,7 @@ module.exports = async function (t) {
         O.goTab('games');
       });
       await page.waitForSelector('#gm-grid .gm-empty');
+      await hideToast();
       assert((await page.$$('#gm-grid .gm-empty .gcard.ex')).length === 5, 'five examples');
       await page.waitForTimeout(600);
       await page.screenshot({ path: path.join(SHOTS, 'games-empty.png'), fullPage: true });
@@ -325,7 +327,8 @@ module.exports = async function (t) {
       assert(/^(…|\d+%),(…|\d+%),\d+%$/.test(live), live);
       await page.waitForTimeout(300);
       await page.screenshot({ path: path.join(SHOTS, 'perf.png'), fullPage: true });
-      assert(errors.filter((e) => !/api\/(clip|art)\?id=/.test(e)).length === 0, errors.join('\n'));
+      const mine = errors.slice(errors0).filter((e) => !/api\/(clip|art)\?id=/.test(e));
+      assert(mine.length === 0, mine.join('\n'));
     });
   } finally {
     page.off('request', onReq);
