@@ -124,14 +124,8 @@
 
   const O = root.Ombrel;
   if (!O) return;
-  const { $, api, toast, HOOK } = O;
+  const { $, api, toast, HOOK, el } = O;
   const doc = document;
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  };
   const enc = encodeURIComponent;
 
   const st = { src: 'all', q: '', sort: 'name', sum: {}, loading: false, sig: '', artV: 0 };
@@ -772,7 +766,12 @@
         const cx = cv.getContext('2d');
         if (SC && SC.draw) SC.draw(cx, cv.width, cv.height, 'trenches', {});
         const cfg = O.X && O.X.dec ? O.X.dec(s.code) : null;
-        if (O.X && O.X.draw && cfg) O.X.draw(cv, cfg, { zoom: 1 });
+        if (!O.X || !O.X.draw || !cfg) return;
+        const top = el('canvas');
+        top.width = cv.width;
+        top.height = cv.height;
+        O.X.draw(top, cfg, { zoom: 1 });
+        cx.drawImage(top, 0, 0);
       });
     });
     box.appendChild(g);

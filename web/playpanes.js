@@ -49,15 +49,9 @@
 
   const O = root.Ombrel;
   if (!O) return;
-  const { $, api, toast, HOOK } = O;
+  const { $, api, toast, HOOK, el } = O;
   keyText = O.keyLabel;
   const doc = document;
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  };
   const enc = encodeURIComponent;
   const sec = (C, name) => {
     if (!C[name] || typeof C[name] !== 'object') C[name] = {};
@@ -66,6 +60,19 @@
   // A section of the settings as they are now: a save's reply replaces the
   // whole document, so handlers never keep the one of the last draw.
   const liveSec = (name) => sec(O.C, name);
+  // Asks a pane's route: its answer becomes the pane's state and the pane is
+  // drawn; a failure toasts the route's text and keeps the last state (null).
+  async function ask(st, url, post, draw) {
+    let ok = true;
+    try {
+      st.state = await api(url, post ? {} : undefined);
+    } catch (e) {
+      toast(e.message);
+      ok = false;
+    }
+    draw();
+    return ok ? st.state : null;
+  }
   function swLabel(id, on, big) {
     const s = el('label', 'sw' + (big ? ' big' : ''));
     const i = el('input');
@@ -89,22 +96,8 @@
   // ---- instant replay ----
 
   const rs = { state: null };
-  async function replayLoad() {
-    try {
-      rs.state = await api('/api/replay');
-    } catch (e) {
-      toast(e.message);
-    }
-    replayDraw();
-  }
-  async function replayPost(q) {
-    try {
-      rs.state = await api('/api/replay?' + q, {});
-    } catch (e) {
-      toast(e.message);
-    }
-    replayDraw();
-  }
+  const replayLoad = () => ask(rs, '/api/replay', false, replayDraw);
+  const replayPost = (q) => ask(rs, '/api/replay?' + q, true, replayDraw);
 
   function replayDraw() {
     const box = $('#pane-replay');
@@ -259,24 +252,8 @@
   const ps = { state: null };
   const PLANS = [['balanced', 'Balanced'], ['high', 'High'], ['ultimate', 'Ultimate']];
 
-  async function perfLoad() {
-    try {
-      ps.state = await api('/api/perf');
-    } catch (e) {
-      toast(e.message);
-    }
-    perfDraw();
-  }
-  async function perfPost(q) {
-    try {
-      ps.state = await api('/api/perf?' + q, {});
-    } catch (e) {
-      toast(e.message);
-      return null;
-    }
-    perfDraw();
-    return ps.state;
-  }
+  const perfLoad = () => ask(ps, '/api/perf', false, perfDraw);
+  const perfPost = (q) => ask(ps, '/api/perf?' + q, true, perfDraw);
 
   function row(box, title, sub, ctl) {
     const r = el('div', 'srow pf-row');

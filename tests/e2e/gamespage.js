@@ -210,17 +210,23 @@ module.exports = async function (t) {
       assert(c.length === 1 && c[0].tags === 'Set up', 'one Halo card, set up: ' + JSON.stringify(c));
     });
 
-    await check('games: the empty library', async () => {
-      await page.route('**/api/library**', (r) => r.fulfill({ contentType: 'application/json', body: '{"games":[],"scanning":false}' }));
+    await check('games: while the first scan runs "Looking for your games…", asked again without a rescan; the empty library', async () => {
+      const asked = [];
+      await page.route('**/api/library**', (r) => {
+        asked.push(new URL(r.request().url()).search);
+        r.fulfill({ contentType: 'application/json', body: JSON.stringify({ games: [], scanning: asked.length < 3 }) });
+      });
       await page.evaluate(async () => {
         const O = window.Ombrel;
         window.__kept = O.C.games;
         O.C.games = {};
         O.libDrop();
-        await O.library('fresh');
         O.goTab('games');
       });
-      await page.waitForSelector('#gm-grid .gm-empty');
+      await until(async () => (await page.textContent('#gm-grid')) === 'Looking for your games…' &&
+        (await page.textContent('#gm-count')) === 'Looking for your games…', 2000, 'the looking line');
+      await page.waitForSelector('#gm-grid .gm-empty', { timeout: 9000 });
+      assert(asked.length === 3 && asked.every((q) => q === ''), JSON.stringify(asked));
       await hideToast();
       assert((await page.$$('#gm-grid .gm-empty .gcard.ex')).length === 5, 'five examples');
       await page.waitForTimeout(600);
