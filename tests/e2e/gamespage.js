@@ -214,7 +214,7 @@ module.exports = async function (t) {
       const asked = [];
       await page.route('**/api/library**', (r) => {
         asked.push(new URL(r.request().url()).search);
-        r.fulfill({ contentType: 'application/json', body: JSON.stringify({ games: [], scanning: asked.length < 3 }) });
+        r.fulfill({ contentType: 'application/json', body: JSON.stringify({ games: [], scanning: asked.length < 2 }) });
       });
       await page.evaluate(async () => {
         const O = window.Ombrel;
@@ -226,7 +226,7 @@ module.exports = async function (t) {
       await until(async () => (await page.textContent('#gm-grid')) === 'Looking for your games…' &&
         (await page.textContent('#gm-count')) === 'Looking for your games…', 2000, 'the looking line');
       await page.waitForSelector('#gm-grid .gm-empty', { timeout: 9000 });
-      assert(asked.length === 3 && asked.every((q) => q === ''), JSON.stringify(asked));
+      assert(asked.length === 2 && asked.every((q) => q === ''), JSON.stringify(asked));
       await hideToast();
       assert((await page.$$('#gm-grid .gm-empty .gcard.ex')).length === 5, 'five examples');
       await page.waitForTimeout(600);
