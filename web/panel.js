@@ -144,6 +144,13 @@
   const $ = (s, r) => (r || doc).querySelector(s);
   const $$ = (s, r) => Array.from((r || doc).querySelectorAll(s));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  // A new element with a class and text (text always as text, never markup).
+  const el = (tag, cls, text) => {
+    const e = doc.createElement(tag);
+    if (cls) e.className = cls;
+    if (text != null) e.textContent = text;
+    return e;
+  };
   const RM = !!(root.matchMedia && root.matchMedia('(prefers-reduced-motion: reduce)').matches);
   const main = $('#main');
   const HOOK = {};
@@ -794,7 +801,7 @@
   root.addEventListener('pagehide', () => runHook('studio:end'));
 
   const O = {
-    api, $, $$, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
+    api, $, $$, el, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
     X: root.XHair || null, XC: root.XCursor || null, SC: root.XScenes || null,
     get C() { return C; },
     get S() { return S; },

@@ -53,12 +53,15 @@
 
   const lib = { list: [], at: 0, busy: null, scanning: false };
   let libT = 0;
-  async function library(force) {
-    if (lib.busy) return lib.list;
-    if (!force && lib.list.length && Date.now() - lib.at < 20000) return lib.list;
+  // The list, kept for 20 s; `how` "rescan" starts a new scan first, "fresh"
+  // skips the kept list. While the program is still scanning the list is asked
+  // for again every 2.5 s (a plain ask: the scan that runs is not restarted).
+  async function library(how) {
+    if (lib.busy) return lib.busy;
+    if (!how && lib.list.length && Date.now() - lib.at < 20000) return lib.list;
     lib.busy = (async () => {
       try {
-        const r = await api('/api/library' + (force ? '?rescan=1' : ''));
+        const r = await api('/api/library' + (how === 'rescan' ? '?rescan=1' : ''));
         lib.list = Array.isArray(r.games) ? r.games : [];
         lib.at = Date.now();
         lib.scanning = !!r.scanning;
@@ -66,7 +69,7 @@
         if (lib.scanning) {
           libT = setTimeout(() => {
             if (O.tab !== 'games' && O.tab !== 'home') return;
-            library(true).then(() => { const f = HOOK[O.tab]; if (f) f(); });
+            library('fresh').then(() => { const f = HOOK[O.tab]; if (f) f(); });
           }, 2500);
         }
       } catch (e) { /* the list stays as it was */ }
@@ -79,6 +82,9 @@
     }
   }
   O.library = library;
+  O.libList = () => lib.list;
+  O.libBusy = () => !!lib.busy || lib.scanning || !lib.at;
+  O.libDrop = () => { lib.at = 0; };
 
   // ---- drawing helpers ----
 

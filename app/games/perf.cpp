@@ -106,7 +106,7 @@ std::string planKind(const std::string& active, const std::string& name) {
   if (active == kPlanBalanced) return "balanced";
   if (active == kPlanHigh) return "high";
   if (active == kPlanUltimate || active == kPlanUltimateCopy) return "ultimate";
-  return name.find("ultimate") != std::string::npos ? "ultimate" : "other";
+  return lowerText(name).find("ultimate") != std::string::npos ? "ultimate" : "other";
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ std::string activePlan() {
 
 std::string planList() {
   os::ToolRun r = powercfg({"/list"});
-  return r.ran ? lowerText(r.out) : "";
+  return r.ran ? r.out : "";
 }
 
 std::string planName(const std::string& guid) { return planNameIn(planList(), guid); }
@@ -140,7 +140,7 @@ std::string planName(const std::string& guid) { return planNameIn(planList(), gu
 std::string planNameIn(const std::string& list, const std::string& guid) {
   if (guid.empty()) return "";
   for (std::string_view line : linesOf(list)) {
-    if (line.find(guid) == std::string_view::npos) continue;
+    if (lowerText(line).find(guid) == std::string::npos) continue;
     size_t a = line.find('('), b = line.rfind(')');
     if (a == std::string_view::npos || b == std::string_view::npos || b < a) return "";
     return std::string(line.substr(a + 1, b - a - 1));
@@ -150,7 +150,7 @@ std::string planNameIn(const std::string& list, const std::string& guid) {
 
 std::string setPlan(const std::string& name) {
   if (name != "balanced" && name != "high" && name != "ultimate") return "";
-  std::string list = planList();
+  std::string list = lowerText(planList());
   std::string guid = kPlanBalanced;
   if (name == "ultimate") {
     guid = ultimateGuid(list);

@@ -25,7 +25,7 @@ std::string firstGuid(std::string_view text);
 std::string activePlan();
 std::string planList();
 std::string planName(const std::string& guid);
-// The friendly name of a plan in a plan list (lower-cased text).
+// The friendly name of a plan in a plan list, as Windows wrote it.
 std::string planNameIn(const std::string& list, const std::string& guid);
 // "" on success (also for an unknown name), else kPlanFailed.
 std::string setPlan(const std::string& name);

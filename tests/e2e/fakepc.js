@@ -145,4 +145,64 @@ async function startSvc() {
   return { svc, site, post, stop: () => svc.kill('SIGKILL') };
 }
 
-module.exports = { makePC, startSvc, HOSTILE };
+// The library fixture PC (tests/fixtures/games/pc) copied under `dir` as the
+// unit tests use it: "@ROOT@" replaced in the store files, its registry file
+// turned into the map the host platform reads, drives D and E inside it, one
+// game renamed to hostile markup, a "My Video" folder, and canned power-plan
+// answers. Returns the folders and the env of the program.
+function makeFixturePC(dir) {
+  const src = path.join(ROOT, 'tests', 'fixtures', 'games', 'pc');
+  fs.cpSync(src, dir, { recursive: true });
+  const walk = (d) => {
+    for (const e of fs.readdirSync(d, { withFileTypes: true })) {
+      const f = path.join(d, e.name);
+      if (e.isDirectory()) walk(f);
+      else if (/\.(vdf|acf|item|config)$/.test(e.name)) fs.writeFileSync(f, fs.readFileSync(f, 'utf8').split('@ROOT@').join(dir));
+    }
+  };
+  walk(dir);
+  const m31 = path.join(dir, 'Steam', 'steamapps', 'appmanifest_31.acf');
+  fs.writeFileSync(m31, fs.readFileSync(m31, 'utf8').replace('"Gosdk Racing"', '"' + HOSTILE + '"'));
+  const lines = [];
+  let key = '';
+  for (const raw of fs.readFileSync(path.join(src, 'registry.reg'), 'utf8').split(/\r?\n/)) {
+    const line = raw.split('@ROOT@').join(dir);
+    if (line.startsWith('[') && line.endsWith(']')) {
+      key = line.slice(1, -1).replace('HKEY_CURRENT_USER\\', 'HKCU\\').replace('HKEY_LOCAL_MACHINE\\', 'HKLM\\');
+      continue;
+    }
+    const eq = line.indexOf('"=');
+    if (!line.startsWith('"') || eq < 0) continue;
+    const v = line.slice(eq + 2);
+    const val = v.startsWith('dword:') ? 'dword:' + parseInt(v.slice(6), 16) : v.slice(1, -1).replace(/\\(.)/g, '$1');
+    lines.push(key + '\\' + line.slice(1, eq) + '=' + val);
+  }
+  const videos = path.join(dir, 'My Videos');
+  fs.mkdirSync(path.join(videos, 'Captures'), { recursive: true });
+  lines.push('HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders\\My Video=' + videos);
+  lines.push('drive:D=' + path.join(dir, 'D'), 'drive:E=' + path.join(dir, 'E'));
+  const plans = { '/getactivescheme': 'Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)\r\n',
+    '/list': 'Existing Power Schemes (* Active)\r\n-----------------------------------\r\n' +
+      'Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced) *\r\n' +
+      'Power Scheme GUID: 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c  (High performance)\r\n' +
+      'Power Scheme GUID: e9a42b02-d5df-448d-aa00-03f14749eb61  (Ultimate Performance)\r\n' };
+  for (const [arg, text] of Object.entries(plans)) {
+    const f = path.join(dir, 'powercfg' + arg.replace('/', '-') + '.txt');
+    fs.writeFileSync(f, text);
+    lines.push('tool:powercfg.exe ' + arg + '=' + f);
+  }
+  // The temporary folder: three files older than a day (3 MiB in all) and a new one.
+  const home = path.join(dir, 'home'), temp = path.join(home, 'AppData', 'Local', 'Temp');
+  const old = new Date(Date.now() - 3 * 86400000);
+  for (const [n, size] of [['a.tmp', 1 << 20], ['sub/b.log', 2 << 20], ['c.tmp', 10], ['new.tmp', 5]]) {
+    put(path.join(temp, n), Buffer.alloc(size));
+    if (n !== 'new.tmp') fs.utimesSync(path.join(temp, n), old, old);
+  }
+  lines.push('temp=' + temp);
+  const map = path.join(dir, 'fakepc.txt');
+  fs.writeFileSync(map, lines.join('\n') + '\n');
+  return { root: dir, videos, captures: path.join(videos, 'Captures'),
+    env: { OMBREL_FAKE_PC: map, ProgramData: path.join(dir, 'ProgramData'), USERPROFILE: home, LOCALAPPDATA: path.join(home, 'AppData', 'Local') } };
+}
+
+module.exports = { makePC, makeFixturePC, startSvc, HOSTILE };

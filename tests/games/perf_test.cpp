@@ -102,7 +102,7 @@ TEST(Perf, UltimatePlanIsFoundByGuidInAnyLanguage) {
   install(p);
   nlohmann::json st = perfState();
   EXPECT_EQ(st["plan"], "ultimate");
-  EXPECT_EQ(st["planName"], "ultimative leistung");
+  EXPECT_EQ(st["planName"], "Ultimative Leistung");  // shown as Windows wrote it
 }
 
 TEST(Perf, PowercfgRunsFromTheSystemFolderAndFailuresAreReported) {
