@@ -6,14 +6,7 @@
   'use strict';
   const O = root.Ombrel, XC = root.XCursor;
   if (!O || !XC) return;
-  const { $, $$, api, toast, HOOK } = O;
-  const doc = document;
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  };
+  const { $, $$, api, toast, el, HOOK } = O;
   const PER = 60;
   const MSG_USED = 'That’s your mouse now. “Back to normal” undoes it.';
   const MSG_NORMAL = 'Windows’ normal cursor is back.';

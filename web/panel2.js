@@ -938,7 +938,7 @@
     if (read) read.then(open, () => open(''));
     else open('');
   }
-  Object.assign(O, { copy, pasteDialog });
+  Object.assign(O, { copy, pasteDialog, el });
 
   // Crosshair pane.
   const xs = { fire: 0, stage: null };

@@ -63,6 +63,7 @@ module.exports = async function (t) {
     await open();
     await tap('#cu-shapes [data-v="dagger"]');
     await tap('#cu-sw [data-v="#ff2e4d"]');
+    assert(await page.evaluate(() => typeof window.Ombrel.useCursor) === 'function', 'the page object offers useCursor');
     const S0 = await state();
     assert(!S0.cursorOn && (await page.textContent('#cu-now')) === 'Windows’ normal cursor', 'starts normal');
     if (!(await page.isChecked('#cu-all'))) await tap('#cu-all');
