@@ -223,6 +223,8 @@ module.exports = async function (t) {
     await page.waitForTimeout(500);
     await page.screenshot({ path: path.join(SHOTS, 'cursor.png'), fullPage: true });
     await page.setViewportSize(vp);
-    assert(errors.length === errorsBefore, errors.slice(errorsBefore).join('\n'));
+    // The library's failed load above is one on purpose; chromium logs it.
+    const fresh = errors.slice(errorsBefore).filter((e) => !/status of 502 .*kind=cursor/.test(e));
+    assert(fresh.length === 0, fresh.join('\n'));
   });
 };
