@@ -808,14 +808,10 @@
     plain(g, W, H, px);
     const XC = root.XCursor;
     if (!XC || !XC.render) return;
-    const r = XC.render(cur);
-    if (!r || !r.size) return;
-    const t = doc.createElement('canvas');
-    t.width = t.height = r.size;
-    t.getContext('2d').putImageData(new ImageData(r.data, r.size, r.size), 0, 0);
-    const s = r.size * zoom * px;
+    const r = XC.render(cur), n = r.canvas.width;
+    const s = n * zoom * px;
     g.imageSmoothingEnabled = true;
-    g.drawImage(t, W / 2 - s / 2, 0.42 * H - s / 2, s, s);
+    g.drawImage(r.canvas, W / 2 - s / 2, 0.42 * H - s / 2, s, s);
   }
   // The shot animation: f rises over the first quarter of fire.ms and falls back.
   function shoot(draw, c) {
@@ -898,26 +894,35 @@
   }
   O.addToList = addToList;
 
-  function pasteDialog() {
+  // The paste dialog of share codes. o: {title, hint, dec (code -> item or null), add (item)};
+  // the crosshair's by default. A bad code keeps the dialog open with its error.
+  const XHAIR_PASTE = {
+    title: 'Paste a crosshair code', hint: 'Codes start with TMX1: and come from the website, the app or a friend.',
+    dec: (t) => X.dec(t),
+    add: (c) => {
+      addToList('Pasted crosshair', X.enc(c));
+      toast('Added and turned on.');
+      if (HOOK.xhair) HOOK.xhair();
+    },
+  };
+  function pasteDialog(o = XHAIR_PASTE) {
     const open = (text) => {
-      const d = O.dialog('<h2>Paste a crosshair code</h2><p class="mut">Codes start with TMX1: and come from the website, the app or a friend.</p>' +
+      const d = O.dialog('<h2>' + esc(o.title) + '</h2><p class="mut">' + esc(o.hint) + '</p>' +
         '<textarea id="px-code" rows="4" spellcheck="false"></textarea><p class="note warn" id="px-err" hidden></p>' +
         '<div class="row"><button class="btn primary" id="px-add">Add it</button></div>');
       const ta = $('#px-code', d);
       const t = (text || '').trim();
       if (t.startsWith('TMX1:') || t.startsWith('TMC1:')) ta.value = t;
       $('#px-add', d).addEventListener('click', () => {
-        const c = X.dec(ta.value);
+        const c = o.dec(ta.value);
         if (!c) {
           const e = $('#px-err', d);
           e.textContent = 'That code isn’t right.';
           e.hidden = false;
           return;
         }
-        addToList('Pasted crosshair', X.enc(c));
         d.close();
-        toast('Added and turned on.');
-        if (HOOK.xhair) HOOK.xhair();
+        o.add(c);
       });
       ta.focus();
     };
@@ -929,6 +934,7 @@
     if (read) read.then(open, () => open(''));
     else open('');
   }
+  Object.assign(O, { copy, pasteDialog, el });
 
   // Crosshair pane.
   const xs = { fire: 0, stage: null };
@@ -978,7 +984,7 @@
       $('#x-only', box).addEventListener('change', (e) => { O.C.onlyGames = e.target.checked; O.save(); });
       $('#x-code', box).addEventListener('click', () => { const a = active(); if (a) copy(a.code, 'Code copied.'); });
       $('#x-edit', box).addEventListener('click', () => studioOpen(O.C.list.indexOf(active())));
-      $('#x-paste', box).addEventListener('click', pasteDialog);
+      $('#x-paste', box).addEventListener('click', () => pasteDialog());
     }
     const a = active();
     $('#x-on', box).checked = !!C.show;
