@@ -467,7 +467,7 @@
   }
 
   const X = { DEFAULT: clean({}), COLORS, STYLES, clean, pngOk, shapes, extent, render, draw, enc, dec, presets,
-    pics, PIC_CACHE };
+    pics, PIC_CACHE, b64bytes, bytesB64, utf8 };
   if (typeof module === 'object' && module.exports) module.exports = X;
   else root.XHair = X;
 })(this);
