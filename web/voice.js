@@ -122,7 +122,10 @@
   }
 
   // The sensitivity meter: -80..0 dB as 0..100 %.
-  const meterPct = (db) => Math.max(0, Math.min(100, ((Number(db) || -80) + 80) / 80 * 100));
+  const meterPct = (db) => {
+    const n = Number(db);
+    return Number.isFinite(n) ? Math.max(0, Math.min(100, (n + 80) / 80 * 100)) : 0;
+  };
   function meterText(st, vc) {
     st = st || {};
     const sens = vc.sens == null ? -80 : Number(vc.sens);
@@ -486,7 +489,6 @@
   }
 
   function bindVoice(box) {
-    const x = vc();
     on($('#v-help', box), 'click', () => { store.set('vsetupHide', ''); paintVoice(); });
     on($('#v-hide', box), 'click', () => {
       store.set('vsetupHide', '1');
@@ -494,8 +496,8 @@
       paintVoice();
     });
     on($('#v-again', box), 'click', async () => { toast('Looking…'); await loadVoice(); paintVoice(); });
-    on($('#v-on', box), 'change', (e) => { x.on = e.target.checked; O.save(true); paintVoice(); });
-    on($('#v-deck', box), 'click', () => lookDialog('Voices', () => voiceDeckKeys(x.favs || [], allVoices(), V.presets)));
+    on($('#v-on', box), 'change', (e) => { vc().on = e.target.checked; O.save(true); paintVoice(); });
+    on($('#v-deck', box), 'click', () => lookDialog('Voices', () => voiceDeckKeys(vc().favs || [], allVoices(), V.presets)));
     $$('[data-cat]', box).forEach((b) => b.addEventListener('click', () => { V.cat = b.dataset.cat; paintVoice(); }));
     on($('#v-q', box), 'input', (e) => {
       V.q = e.target.value;
@@ -504,7 +506,7 @@
     });
     bindGrid(box);
     on($('#v-new', box), 'click', () => {
-      putMine({ id: newId(Date.now()), name: 'My voice ' + ((x.mine || []).length + 1), cat: 'Mine', img: 'e:mine', pitch: 0, formant: 0 });
+      putMine({ id: newId(Date.now()), name: 'My voice ' + ((vc().mine || []).length + 1), cat: 'Mine', img: 'e:mine', pitch: 0, formant: 0 });
       O.save(true);
       paintVoice();
       const fx = $('#v-fx');
@@ -518,13 +520,13 @@
         'Code copied. Friends paste it in Voice changer → Community → Paste code.', 'Couldn’t copy.');
     });
     on($('#v-del', box), 'click', () => {
-      x.mine = (x.mine || []).filter((m) => m.id !== x.preset);
-      x.preset = V.presets[0] ? V.presets[0].id : '';
+      vc().mine = (vc().mine || []).filter((m) => m.id !== vc().preset);
+      vc().preset = V.presets[0] ? V.presets[0].id : '';
       O.save(true);
       paintVoice();
     });
     on($('#v-pic', box), 'click', () => cropPicture((url) => {
-      const m = (x.mine || []).find((v) => v.id === x.preset);
+      const m = (vc().mine || []).find((v) => v.id === vc().preset);
       if (!m) return;
       m.img = url;
       O.save(true);
@@ -554,24 +556,24 @@
       redrawSoon();
     }));
     // devices and cleaner
-    const pickKey = (id, key) => on($(id, box), 'change', (e) => { x[key] = e.target.value; O.save(true); paintVoice(); });
+    const pickKey = (id, key) => on($(id, box), 'change', (e) => { vc()[key] = e.target.value; O.save(true); paintVoice(); });
     pickKey('#v-mic', 'mic');
     pickKey('#v-out', 'out');
     pickKey('#v-hearon', 'hearOn');
     on($('#v-hear', box), 'change', (e) => {
-      x.hear = e.target.checked;
-      if (x.hear) toast('Use headphones, or your speakers will feed back into the mic.');
+      vc().hear = e.target.checked;
+      if (vc().hear) toast('Use headphones, or your speakers will feed back into the mic.');
       O.save(true);
     });
-    const flag = (id, key) => on($(id, box), 'change', (e) => { x[key] = e.target.checked; O.save(true); paintVoice(); });
+    const flag = (id, key) => on($(id, box), 'change', (e) => { vc()[key] = e.target.checked; O.save(true); paintVoice(); });
     flag('#v-route', 'route');
     flag('#v-sensauto', 'sensAuto');
     flag('#v-agc', 'agc');
     flag('#v-rumble', 'rumble');
     flag('#v-clear', 'clear');
     const num = (id, key, text) => on($(id, box), 'input', (e) => {
-      x[key] = Number(e.target.value);
-      e.target.nextElementSibling.textContent = text(x[key]);
+      vc()[key] = Number(e.target.value);
+      e.target.nextElementSibling.textContent = text(vc()[key]);
       const ms = $('#v-micsum');
       if (ms) ms.textContent = micSummary(x);
       paintLive();
@@ -580,12 +582,11 @@
     num('#v-micgain', 'micGain', (n) => signed(n) + ' dB');
     num('#v-hearvol', 'hearVol', pct);
     num('#v-sens', 'sens', (n) => n + ' dB');
-    $$('[data-ns]', box).forEach((b) => b.addEventListener('click', () => { x.ns = Number(b.dataset.ns); O.save(true); paintVoice(); }));
+    $$('[data-ns]', box).forEach((b) => b.addEventListener('click', () => { vc().ns = Number(b.dataset.ns); O.save(true); paintVoice(); }));
     on($('#v-dev', box), 'toggle', (e) => { V.devOpen = e.target.open; });
   }
 
   function bindGrid(box) {
-    const x = vc();
     $$('.vcard[data-v]', box).forEach((card) => card.addEventListener('click', (e) => {
       if (e.target.closest('[data-star],.vcsw')) return;
       const v = allVoices().find((y) => y.id === card.dataset.v);
@@ -595,14 +596,14 @@
     $$('[data-sw]', box).forEach((s) => s.addEventListener('change', () => {
       const v = allVoices().find((y) => y.id === s.dataset.sw);
       if (!v) return;
-      if (x.preset === v.id && x.on) {
-        x.on = false;
+      if (vc().preset === v.id && vc().on) {
+        vc().on = false;
         O.save(true);
         toast('Voice changer off');
         paintVoice();
       } else {
-        x.preset = v.id;
-        x.on = true;
+        vc().preset = v.id;
+        vc().on = true;
         O.save(true);
         toast(v.name + ' on');
         paintVoice();
@@ -611,18 +612,16 @@
   }
 
   function toggleFav(id) {
-    const x = vc();
-    const favs = (x.favs || []).slice();
+    const favs = (vc().favs || []).slice();
     const at = favs.indexOf(id);
     if (at >= 0) favs.splice(at, 1);
     else if (favs.length < 24) favs.push(id);
-    x.favs = favs;
+    vc().favs = favs;
     O.save(true);
     paintVoice();
   }
 
   function chip(k) {
-    const x = vc();
     const v = editable();
     const mem = V.amounts[v.id] || (V.amounts[v.id] = {});
     if (chipOn(v, k)) {
@@ -632,7 +631,7 @@
     } else {
       v[k] = mem[k] || CHIPS[k];
     }
-    if (!x.on) x.on = true;
+    if (!vc().on) vc().on = true;
     O.save(true);
     paintVoice();
   }
@@ -645,7 +644,8 @@
         const n = $('#v-name').value.trim().slice(0, 40);
         d.close();
         if (!keep) return;
-        if (n) v.name = n;
+        const mine = (vc().mine || []).find((m) => m.id === v.id);
+        if (n && mine) mine.name = n;
         O.save(true);
         toast('Saved to your voices.');
         paintVoice();
@@ -1525,6 +1525,9 @@
     paintBoard();
   }
   async function sendClip(c) {
+    try {
+      acx();
+    } catch (e) { /* no Web Audio: shrinking says so */ }
     B.title = c.name;
     store.set('sbt', 'up');
     try {
@@ -1542,6 +1545,9 @@
     on($('#up-tags', box), 'input', (e) => { B.tags = e.target.value; });
     on($('#up-pic', box), 'click', () => cropPicture((url) => { B.pic = url; paintBoard(); }));
     on($('#up-file', box), 'click', () => {
+      try {
+        acx();  // made inside the click, so the browser lets it play
+      } catch (e) { /* no Web Audio: shrinking says so */ }
       const f = doc.createElement('input');
       f.type = 'file';
       f.accept = 'audio/*,.wav,.mp3,.ogg';

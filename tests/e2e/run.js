@@ -885,6 +885,8 @@ function jpegSize(b) {
       await page.unroute('**/api/site/xhair**');
     });
 
+    await require('./voicepages.js')({ page, check, assert, until, SHOTS, panelURL, toastText, errors, path, svc });
+
     await check('a stored tab that no longer exists opens home; "&deck=1" opens the deck window', async () => {
       await page.evaluate(() => localStorage.setItem('qtab', 'gone'));
       await page.reload();
