@@ -1246,6 +1246,7 @@
       '<button class="btn sm" id="sb-stop">■ Stop</button><button class="btn sm" data-sdeck="head">▦ Sound deck</button></div>' +
       '<div class="seg sbtabs">' + tabs.map(([k, l]) => '<button data-tabsb="' + k + '"' + (k === t ? ' class="on"' : '') + '>' + l + '</button>').join('') + '</div>' +
       '<div class="sbbody">' + (t === 'board' ? tilesHTML() : t === 'clip' ? clipperHTML() : t === 'lib' ? libHTML() : uploadHTML()) + '</div>';
+    $$('[data-key]', box).forEach((b) => (b.textContent = O.keyLabel(O.C.keys && O.C.keys[b.dataset.key])));
     bindBoard(box);
     if (t === 'clip') $$('.sbrow', box).forEach((row) => drawWave(row));
   }

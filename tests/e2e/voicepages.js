@@ -139,6 +139,9 @@ module.exports = async function (t) {
     assert((await page.textContent('.vcur h2')) === 'My Gamer Guy', 'current voice');
     await page.click('.vcats [data-cat="All"]');
     await shot('voice.png');
+    await ev(() => { document.querySelector('#v-dev').open = true; document.querySelector('#v-dev').scrollIntoView(); });
+    await shot('voice-devices.png');
+    await ev(() => { document.querySelector('#main').scrollTop = 0; });
   });
 
   await check('voice changer: Try it goes live, Calibrate hears ~150 Hz', async () => {
