@@ -1,6 +1,7 @@
 # Checks the avatar painter (see avatars.cmake): run it again into a fresh
 # folder and compare every file with the one the build embedded.
 #   cmake -DTOOL=mkavatars -DBUILT=dir -DNAMES=a;b -DWORK=dir -P avatarcheck.cmake
+cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${TOOL} ${WORK} RESULT_VARIABLE rc)
