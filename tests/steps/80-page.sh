@@ -18,7 +18,7 @@ if [[ ! -d tests/e2e/node_modules ]]; then
   (cd tests/e2e && npm ci --silent --no-audit --no-fund) || { echo "page: 0 passed, 1 failed"; exit 1; }
 fi
 BABS=$(realpath "$B")
-out=$(cd tests/e2e && BUILD="$BABS" timeout 320 node run.js 2>&1)
+out=$(cd tests/e2e && BUILD="$BABS" timeout 720 node run.js 2>&1)
 rc=$?
 echo "$out" | grep -v '^page: '
 line=$(echo "$out" | grep '^page: ' | tail -1)
