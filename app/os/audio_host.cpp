@@ -1,5 +1,8 @@
 // The fake Core Audio of the host build (see audio_host.h).
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 
 #include "os/audio.h"
 #include "os/audio_host.h"
@@ -21,9 +24,63 @@ struct AudioObj {
 
 namespace om::fakeaudio {
 
+namespace {
+
+void defaultSet(Audio& a, bool cable) {
+  Endpoint mic{.id = "{fake-mic}", .name = "Microphone (Fake USB Mic)", .flow = os::kCapture, .mixChannels = 1};
+  mic.toneHz = 150;
+  mic.toneLevel = 0.3f;
+  Endpoint spk{.id = "{fake-speakers}", .name = "Speakers", .flow = os::kRender};
+  spk.toneHz = 220;  // what a loopback recording of the speakers hears
+  spk.toneLevel = 0.2f;
+  spk.paced = true;
+  a.eps = {mic, spk};
+  if (cable) {
+    Endpoint cab{.id = "{fake-cable}", .name = "CABLE Input (VB-Audio Virtual Cable)", .flow = os::kRender};
+    cab.paced = true;
+    a.eps.push_back(cab);
+  }
+  a.defCapture = mic.id;
+  a.defRender = spk.id;
+}
+
+int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The frames of a fed endpoint's tone since its last read: ten harmonics
+// falling off as 1/k, like a held vowel. Under the fake's lock.
+void feed(Endpoint& e, int channels) {
+  if (e.toneHz <= 0 || !e.packets.empty()) return;
+  int64_t now = nowNs();
+  if (e.fedNs == 0) e.fedNs = now - 10000000;
+  uint32_t frames = uint32_t(std::min<int64_t>(4800, (now - e.fedNs) * 48 / 1000000));
+  if (frames < 480) return;
+  e.fedNs = now;
+  Packet p;
+  p.frames = frames;
+  p.data.resize(size_t(frames) * channels);
+  for (uint32_t i = 0; i < frames; i++) {
+    double v = 0;
+    for (int k = 1; k <= 10; k++) v += std::sin(e.phase * k) / k;
+    e.phase = std::fmod(e.phase + 2 * M_PI * e.toneHz / 48000, 2 * M_PI);
+    for (int c = 0; c < channels; c++) p.data[size_t(i) * channels + c] = float(v * e.toneLevel / 1.6);
+  }
+  e.packets.push_back(std::move(p));
+}
+
+}  // namespace
+
 Audio& audio() {
   // Never destroyed: a detached recorder or engine thread may still read it at exit.
   static Audio& a = *new Audio;
+  static const bool seeded = [] {
+    const char* v = std::getenv("OMBREL_FAKE_AUDIO");
+    std::string set = v ? v : "";
+    if (set == "voice" || set == "voice-nocable") defaultSet(a, set == "voice");
+    return true;
+  }();
+  (void)seeded;
   return a;
 }
 
@@ -216,6 +273,7 @@ int32_t audioNextPacket(AudioObj* cap, uint32_t* frames) {
   Endpoint* e = live(cap);
   if (!e) return kInvalidated;
   if (fails("packet")) return kFail;
+  feed(*e, cap->channels);
   *frames = e->packets.empty() ? 0 : e->packets.front().frames;
   return 0;
 }
@@ -224,6 +282,7 @@ int32_t audioCaptureBuffer(AudioObj* cap, const float** data, uint32_t* frames, 
   std::lock_guard<std::mutex> l(audio().mu);
   Endpoint* e = live(cap);
   if (!e) return kInvalidated;
+  feed(*e, cap->channels);
   if (fails("capture") || e->packets.empty()) return kFail;
   cap->held = std::move(e->packets.front());
   e->packets.pop_front();
@@ -243,7 +302,14 @@ int32_t audioPadding(AudioObj* c, uint32_t* frames) {
   Endpoint* e = live(c);
   if (!e) return kInvalidated;
   if (fails("padding")) return kFail;
-  e->queued -= std::min(e->queued, e->drainPerPoll);
+  uint32_t drain = e->drainPerPoll;
+  if (e->paced) {
+    int64_t now = nowNs();
+    if (e->drainNs == 0) e->drainNs = now;
+    drain = uint32_t(std::min<int64_t>(1 << 20, (now - e->drainNs) * 48 / 1000000));
+    if (drain) e->drainNs = now;
+  }
+  e->queued -= std::min(e->queued, drain);
   *frames = e->queued;
   return 0;
 }
@@ -267,7 +333,7 @@ int32_t audioRenderRelease(AudioObj* ren, uint32_t frames) {
     const float* f = &ren->buf[size_t(i) * ch];
     for (int c = 1; c < ch; c++)
       if (f[c] != f[0]) e->mixedChannels++;
-    e->played.push_back(f[0]);
+    if (!e->paced) e->played.push_back(f[0]);
   }
   e->queued += frames;
   return 0;

@@ -44,6 +44,15 @@ struct Endpoint {
   uint32_t flags = 0;
   int64_t buffer100ns = 0;
   int opens = 0;
+  // Live feeding, for running the whole program on the fake: a capture (or
+  // loopback) read with no scripted packet gets the frames that passed in
+  // real time of a voiced tone at toneHz; a paced sink drains in real time
+  // and keeps no record of what was played.
+  double toneHz = 0;
+  float toneLevel = 0;
+  bool paced = false;
+  int64_t fedNs = 0, drainNs = 0;
+  double phase = 0;
 };
 
 struct Audio {
@@ -58,6 +67,10 @@ struct Audio {
   std::vector<int> keys;  // media keys pressed
 };
 
+// The first use fills the endpoints from OMBREL_FAKE_AUDIO when it is set:
+// "voice" gives a microphone fed a 150 Hz voice, "Speakers" and the virtual
+// cable "CABLE Input (VB-Audio Virtual Cable)"; "voice-nocable" the same
+// without the cable. Unset, the fake starts with no endpoints.
 Audio& audio();
 // Back to no endpoints, no failures.
 void reset();

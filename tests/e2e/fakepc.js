@@ -97,7 +97,7 @@ function makePC(dir, appdata) {
   const map = path.join(dir, 'fakepc.txt');
   const writeMap = (pick) => put(map, 'HKCU\\Software\\Valve\\Steam\\SteamPath=' + steam + '\npick=' + pick + '\n');
   writeMap(ownMod);
-  return { map, writeMap, trainer, ownMod, mc, sky, local, env: { OMBREL_FAKE_PC: map, USERPROFILE: home, LOCALAPPDATA: local } };
+  return { map, writeMap, trainer, ownMod, mc, sky, local, env: { OMBREL_FAKE_PC: map, USERPROFILE: home, LOCALAPPDATA: local, OMBREL_FAKE_AUDIO: 'voice' } };
 }
 
 // The service's mod list for Valheim: the loader pack, a library, a mod that

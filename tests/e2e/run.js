@@ -893,6 +893,7 @@ function jpegSize(b) {
 
     if (mode === 'host') await require('./gamespage.js')({ page, browser, check, assert, until, SHOTS, toastText, loaded, errors, sleep, path, fs, HOST_EXE, tmp, panelURL });
     await require('./cursorpane.js')({ page, check, assert, until, SHOTS, posts, toastText, loaded, errors, path, fs, BUILD });
+    await require('./voicepages.js')({ page, check, assert, until, SHOTS, panelURL, toastText, errors, path, svc });
 
     await check('a stored tab that no longer exists opens home; "&deck=1" opens the deck window', async () => {
       await page.evaluate(() => localStorage.setItem('qtab', 'gone'));

@@ -74,6 +74,16 @@ SOUND_ITEMS = [
      "cfg": {"kind": "sound", "bands": [6, 5, 3, 0, 0, 0, 0, 1, 2, 3]}},
 ]
 
+# ---- voice pages: members' voices, one with markup in its names and pictures ----
+VOICE_ITEMS = [
+    {"id": "v1", "name": "Space Pirate", "by": "mira", "official": False, "likes": 4, "liked": False,
+     "cfg": {"v": 1, "kind": "voice", "pitch": -3, "formant": -1, "reverb": 0.4, "img": "e:ghost"}},
+    {"id": "v2", "name": "<img src=x onerror=window.pwned=1>", "by": "<b>evil</b>", "official": False, "likes": 0,
+     "liked": False, "cfg": {"v": 1, "kind": "voice", "pitch": 2, "img": "x\" onerror=\"window.pwned=2"}},
+    {"id": "v3", "name": "Path voice", "by": "zed", "official": False, "likes": 0, "liked": False,
+     "cfg": {"v": 1, "kind": "voice", "chorus": 0.5, "img": "../../api/quit"}},
+]
+
 # The generated streams repeat this block.
 GEN_BLOCK = hashlib.shake_256(b"TALMERIC Ombrel test stream").digest(1 << 20)
 
@@ -237,6 +247,8 @@ class Handler(BaseHTTPRequestHandler):
         # ---- sound: the shared equaliser curves (likes, uses and shares land in the log) ----
         if p == "xhair" and m == "GET" and q.get("kind", [""])[0] == "sound":
             return self.reply(200, {"items": SOUND_ITEMS, "total": len(SOUND_ITEMS), "page": 1, "pages": 1})
+        if p == "xhair" and m == "GET" and q.get("kind", [""])[0] == "voice":
+            return self.reply(200, {"items": VOICE_ITEMS, "total": len(VOICE_ITEMS), "page": 1, "pages": 1})
         if p == "xhair" or p.startswith("xhair/") or (p == "sfx" and m == "POST"):
             return self.reply(200, {"method": m, "path": self.path, "items": [], "total": 0, "page": 1, "pages": 1,
                                     "liked": True})
