@@ -732,9 +732,9 @@
     if (z === 'own') {
       const zb = el('button', 'btn sm', 'Edit this game’s zoom');
       zb.addEventListener('click', () => {
-        O.zoomExe = dl.exe;
         $('#dlg').close();
-        O.goTab('scope');
+        if (O.scope) O.scope(dl.exe);
+        else O.goTab('scope');
       });
       zf.appendChild(zb);
     }
