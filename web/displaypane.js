@@ -68,12 +68,7 @@
   if (!O || !XD) return;
   const { $, $$, api, toast, HOOK } = O;
   const doc = document;
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  };
+  const el = O.el;
   const ds = { sel: '', shared: [], sig: '', stage: null, frame: 0, busy: 0 };
   const profiles = () => (O.C && O.C.display && Array.isArray(O.C.display.profiles) ? O.C.display.profiles : []);
   const onNow = () => String((O.S && O.S.display) || '');
@@ -263,25 +258,13 @@
     ds.stage = O.Stage($('.dp-stage', box), draw, 9000, 6);
     const sl = $('#dp-sl', box);
     for (const [k, label, lo, hi, step] of SLIDERS) {
-      const r = el('div', 'slrow');
-      const lab = el('label', '', label);
-      lab.htmlFor = 'dp-' + k;
-      const inp = el('input');
-      inp.type = 'range';
-      inp.id = 'dp-' + k;
-      inp.min = String(lo);
-      inp.max = String(hi);
-      inp.step = String(step);
-      inp.dataset.k = k;
-      inp.addEventListener('input', () => {
+      sl.appendChild(O.rangeRow('dp-' + k, k, label, lo, hi, step, (v) => {
         const p = selected();
         if (!p) return;
-        p[k] = Number(inp.value);
+        p[k] = v;
         O.save(true);
         paint();
-      });
-      r.append(lab, inp, el('output'));
-      sl.appendChild(r);
+      }));
     }
     $('#dp-vib', box).addEventListener('change', (e) => {
       const p = selected();

@@ -100,12 +100,7 @@
   if (!O) return;
   const { $, $$, api, toast, HOOK } = O;
   const doc = document;
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  };
+  const el = O.el;
   const hud = () => O.C.hud;
   const hs = { frame: 0, drag: null };
   const edit = (fn) => {
@@ -286,19 +281,7 @@
     return row;
   }
   function slider(k, label, lo, hi, step) {
-    const r = el('div', 'slrow');
-    const lab = el('label', '', label);
-    lab.htmlFor = 'hd-' + k;
-    const inp = el('input');
-    inp.type = 'range';
-    inp.id = 'hd-' + k;
-    inp.min = String(lo);
-    inp.max = String(hi);
-    inp.step = String(step);
-    inp.dataset.k = k;
-    inp.addEventListener('input', () => edit((h) => { h[k] = Number(inp.value); }));
-    r.append(lab, inp, el('output'));
-    return r;
+    return O.rangeRow('hd-' + k, k, label, lo, hi, step, (v) => edit((h) => { h[k] = v; }));
   }
 
   function build(box) {

@@ -151,6 +151,23 @@
     if (text != null) e.textContent = text;
     return e;
   };
+  // A labelled range slider row (label, input, output), its input named by id
+  // and key k; onValue gets the new number as the slider moves.
+  const rangeRow = (id, k, label, lo, hi, step, onValue) => {
+    const r = el('div', 'slrow');
+    const lab = el('label', '', label);
+    lab.htmlFor = id;
+    const inp = el('input');
+    inp.type = 'range';
+    inp.id = id;
+    inp.min = String(lo);
+    inp.max = String(hi);
+    inp.step = String(step);
+    inp.dataset.k = k;
+    inp.addEventListener('input', () => onValue(Number(inp.value)));
+    r.append(lab, inp, el('output'));
+    return r;
+  };
   const RM = !!(root.matchMedia && root.matchMedia('(prefers-reduced-motion: reduce)').matches);
   const main = $('#main');
   const HOOK = {};
@@ -801,7 +818,7 @@
   root.addEventListener('pagehide', () => runHook('studio:end'));
 
   const O = {
-    api, $, $$, el, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
+    api, $, $$, el, rangeRow, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
     X: root.XHair || null, XC: root.XCursor || null, SC: root.XScenes || null,
     get C() { return C; },
     get S() { return S; },

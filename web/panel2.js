@@ -42,12 +42,7 @@
   const { $, $$, api, toast, HOOK } = O;
   const doc = document;
   const SC = root.XScenes;
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  };
+  const el = O.el;
 
   // ---- library list shared with the games pane ----
 
@@ -934,7 +929,7 @@
     if (read) read.then(open, () => open(''));
     else open('');
   }
-  Object.assign(O, { copy, pasteDialog, el });
+  Object.assign(O, { copy, pasteDialog });
 
   // Crosshair pane.
   const xs = { fire: 0, stage: null };

@@ -216,12 +216,7 @@
   if (!O) return;
   const { $, $$, toast, HOOK } = O;
   const doc = document;
-  const el = (tag, cls, text) => {
-    const e = doc.createElement(tag);
-    if (cls) e.className = cls;
-    if (text != null) e.textContent = text;
-    return e;
-  };
+  const el = O.el;
   const zs = { game: '', target: false, stage: null, frame: 0 };
   const keyText = () => O.keyLabel(O.C && O.C.keys ? O.C.keys.scope : null);
   const lens = () => lensOf(O.C, chosen());
@@ -352,22 +347,8 @@
       '<div class="srow"><span>Reticle color</span><span class="row"><output id="zm-retv"></output><input type="color" id="zm-retc" aria-label="Reticle color"></span></div>' +
       '</div></div>';
     zs.stage = O.Stage($('.zm-stage', box), draw, 8000, 4);
-    const mkSlider = (row) => {
-      const [k, label, lo, hi, step] = row;
-      const r = el('div', 'slrow');
-      const lab = el('label', '', label);
-      lab.htmlFor = 'zm-' + k;
-      const inp = el('input');
-      inp.type = 'range';
-      inp.id = 'zm-' + k;
-      inp.min = String(lo);
-      inp.max = String(hi);
-      inp.step = String(step);
-      inp.dataset.k = k;
-      inp.addEventListener('input', () => edit((s) => { s[k] = Number(inp.value); }));
-      r.append(lab, inp, el('output'));
-      return r;
-    };
+    const mkSlider = ([k, label, lo, hi, step]) =>
+      O.rangeRow('zm-' + k, k, label, lo, hi, step, (v) => edit((s) => { s[k] = v; }));
     for (const row of SLIDERS) $('[data-sl="' + row[0] + '"]', box).replaceWith(mkSlider(row));
     const pick = $('#zm-ringc', box);
     for (const z of CHIPS) {
