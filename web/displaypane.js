@@ -209,17 +209,8 @@
   }
 
   async function paste() {
-    let text = '';
-    try {
-      text = navigator.clipboard && navigator.clipboard.readText ? await navigator.clipboard.readText() : '';
-    } catch (e) { text = ''; }
-    let v = XD.dec(text);
-    if (!v) {
-      const asked = prompt('Paste a display code (starts with TMD1:)', '');
-      if (asked === null) return;
-      v = XD.dec(asked);
-      if (!v) return toast('That code isn’t right.');
-    }
+    const v = await O.readCode(XD.dec, 'Paste a display code (starts with TMD1:)');
+    if (!v) return;
     const p = profileOf(newId(profiles(), Date.now()), 'Pasted profile', v);
     profiles().push(p);
     ds.sel = p.id;

@@ -168,6 +168,21 @@
     r.append(lab, inp, el('output'));
     return r;
   };
+  // A share code from the clipboard, else typed into a prompt showing ask;
+  // dec reads it. null when asked off, or (said in a toast) when it isn't one.
+  const readCode = async (dec, ask) => {
+    let text = '';
+    try {
+      text = navigator.clipboard && navigator.clipboard.readText ? await navigator.clipboard.readText() : '';
+    } catch (e) { text = ''; }
+    let v = dec(text);
+    if (v) return v;
+    const asked = prompt(ask, '');
+    if (asked === null) return null;
+    v = dec(asked);
+    if (!v) toast('That code isn’t right.');
+    return v || null;
+  };
   const RM = !!(root.matchMedia && root.matchMedia('(prefers-reduced-motion: reduce)').matches);
   const main = $('#main');
   const HOOK = {};
@@ -818,7 +833,7 @@
   root.addEventListener('pagehide', () => runHook('studio:end'));
 
   const O = {
-    api, $, $$, el, rangeRow, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
+    api, $, $$, el, rangeRow, readCode, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
     X: root.XHair || null, XC: root.XCursor || null, SC: root.XScenes || null,
     get C() { return C; },
     get S() { return S; },

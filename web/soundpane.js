@@ -64,17 +64,8 @@
     }
   }
   async function paste() {
-    let text = '';
-    try {
-      text = navigator.clipboard && navigator.clipboard.readText ? await navigator.clipboard.readText() : '';
-    } catch (e) { text = ''; }
-    let v = XS.dec(text);
-    if (!v) {
-      const asked = prompt('Paste a sound code (starts with TMS1:)', '');
-      if (asked === null) return;
-      v = XS.dec(asked);
-      if (!v) return toast('That code isn’t right.');
-    }
+    const v = await O.readCode(XS.dec, 'Paste a sound code (starts with TMS1:)');
+    if (!v) return;
     useBands(v.bands, 'That EQ is on.');
   }
 
