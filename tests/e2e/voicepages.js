@@ -291,6 +291,15 @@ module.exports = async function (t) {
     assert(at >= 0 && c.deck.popPage === at && c.deck.pages[at].rows === 3 && c.deck.pages[at].buttons.length === 15 && used(c.deck.pages[at]) === 15,
       JSON.stringify(c.deck.pages[at] && { rows: c.deck.pages[at].rows, n: c.deck.pages[at].buttons.length }));
     assert(c.deck.pages[at].buttons.every((b) => b.img.startsWith('data:image/png;base64,')), 'key pictures');
+    // The new page is one of the Deck tab's pages, and opens there with its keys.
+    await goTab('deck');
+    await page.waitForSelector('[data-pg="' + at + '"]');
+    assert((await ev((i) => document.querySelector('[data-pg="' + i + '"]').textContent, at)) === 'Voices', 'the Deck tab has no "Voices" page');
+    await page.click('[data-pg="' + at + '"]');
+    await page.waitForTimeout(400);
+    assert((await ev(() => window.QDeck && window.QDeck.page)) === at, 'the Deck tab did not open the "Voices" page');
+    await goTab('voice');
+    await page.waitForSelector('#v-deck');
     const count = c.deck.pages.length;
     // 24 favourites: the two switches and 22 voices, 5 rows, in the same page.
     await ev(() => { const O = window.Ombrel; O.C.voice.favs = (O.C.voice.mine || []).map((m) => m.id).concat(window.QVoice.all.filter((v) => v.cat !== 'Mine').map((v) => v.id)).slice(0, 24); });
