@@ -181,9 +181,11 @@ void deckFallback() {
 }
 
 void deckShow(bool force) {
-  static std::mutex busy;
-  std::unique_lock<std::mutex> b(busy, std::try_to_lock);
-  if (!b.owns_lock()) return;
+  // A second toggle while one is under way is dropped; an open waits its turn
+  // (a hide still going on must not swallow it).
+  static std::timed_mutex busy;
+  std::unique_lock<std::timed_mutex> b(busy, std::defer_lock);
+  if (force ? !b.try_lock_for(std::chrono::seconds(5)) : !b.try_lock()) return;
   os::Window w;
   {
     std::lock_guard<std::mutex> l(popMu);

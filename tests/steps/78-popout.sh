@@ -101,9 +101,13 @@ check "TMX_DeckPop is shown with extended style 0x08080088 ($(exstyle TMX_DeckPo
   '[[ $(visible TMX_DeckPop) == 1 && $(exstyle TMX_DeckPop) == 0x08080088 ]]'
 at=$(rect)
 check "384 x 280, 40 px from the right and 90 from the bottom ($at)" '[[ $at == "1496 710 384 280" ]]'
-shoot
-red=$(near 1516 730 40 40 255 32 32)
-blue=$(near 1590 730 40 40 32 64 255)
+for _ in $(seq 10); do  # the layered window's pixels may reach the X server a moment after it shows
+  shoot
+  red=$(near 1516 730 40 40 255 32 32)
+  blue=$(near 1590 730 40 40 32 64 255)
+  [[ $red -ge 1500 && $blue -ge 1500 ]] && break
+  sleep 0.3
+done
 check "the key pictures are on the screen ($red red, $blue blue pixels)" '[[ $red -ge 1500 && $blue -ge 1500 ]]'
 open_deck >/dev/null
 sleep 1
