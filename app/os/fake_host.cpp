@@ -56,8 +56,8 @@ void loadFakePC(State& s) {
       s.reg[name] = value;
     }
   }
-  for (auto& [prog, outs] : tools)
-    faketool::setTool(prog, [outs](const std::vector<std::string>& args) {
+  for (auto& entry : tools)
+    faketool::setTool(entry.first, [outs = entry.second](const std::vector<std::string>& args) {
       auto it = outs.find(args.empty() ? "" : lowerAscii(args[0]));
       if (it == outs.end()) it = outs.find("");
       return os::ToolRun{true, 0, it == outs.end() ? "" : it->second};

@@ -166,9 +166,11 @@ for _ in $(seq 30); do grep -qF "Playing Counter-Strike 2" "$DLOG" && break; sle
 check "after Discord restarts, the next activity finds it ($(dstatus))" \
   'grep -q "^frame 0 " "$DLOG" && grep -qF "Playing Counter-Strike 2" "$DLOG" && dwait "on:Templeton"'
 dstop; : >"$DLOG"; dstart silent
+# A new activity finds the old pipe gone; the next step meets the silent one.
+setcfg 'c["games"]["hl.exe"]["name"] = "Counter-Strike 3"'
+for _ in $(seq 40); do grep -q '^closed ' "$DLOG" && break; sleep 0.5; done
 dwait "not-open"
 st=$(dstatus)
-for _ in $(seq 10); do grep -q '^closed ' "$DLOG" && break; sleep 0.5; done
 held=$(tr -d '\r' <"$DLOG" | awk '$1 == "closed" {print $2; exit}')
 check "a silent Discord: \"not-open\" ($st), its pipe closed within 4 s (${held:-never} ms)" \
   '[[ $st == not-open && -n $held ]] && (( held <= 4000 ))'
