@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "rng.h"
+
 namespace {
 
 constexpr int N = 192;
@@ -25,17 +27,6 @@ Col hex(uint32_t v) { return {float((v >> 16) & 255), float((v >> 8) & 255), flo
 Col mix(Col a, Col b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 Col mul(Col a, float k) { return {a.r * k, a.g * k, a.b * k}; }
 float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-
-struct Rng {  // xorshift: stable across compilers
-  uint64_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return uint32_t(s >> 11);
-  }
-  float f() { return float(next() % 1000000) / 1000000.0f; }
-};
 
 // A signed distance (negative inside) turned into coverage with a one-pixel edge.
 using Shape = std::function<float(float, float)>;

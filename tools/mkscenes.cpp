@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "rng.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -32,19 +34,6 @@ float smooth(float a, float b, float x) {
   float t = clamp01((x - a) / (b - a));
   return t * t * (3 - 2 * t);
 }
-
-// Small deterministic generator so the pictures never change between builds.
-struct Rng {
-  uint64_t s;
-  uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return uint32_t(s >> 11);
-  }
-  float f() { return float(next() % 1000000) / 1000000.0f; }
-  float in(float a, float b) { return a + (b - a) * f(); }
-};
 
 uint32_t hash2(int x, int y, uint32_t seed) {
   uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
