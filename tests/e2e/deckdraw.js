@@ -361,6 +361,7 @@ module.exports = async function (t) {
     await page.waitForSelector('#dd-box .ks-type');
     await page.route('**/api/deck/pickfile', (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":false,"path":"C:\\\\Users\\\\a\\\\Game.lnk"}' }));
     await page.selectOption('#dd-box .ks-type', 'app');
+    await page.evaluate(() => { document.querySelector('#toast').hidden = true; });  // the last check's toast may still show
     await page.click('#dd-box .ks-val button');
     await until(async () => (await toastText()) !== '', 2000, 'a toast');
     const t1 = await toastText();

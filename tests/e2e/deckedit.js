@@ -68,6 +68,9 @@ module.exports = async function (t) {
       .some((s) => s.textContent === '<img src=x onerror=window.pwned=1>')), 'the game name is not plain text');
     await page.waitForTimeout(300);
     await page.screenshot({ path: path.join(SHOTS, 'deck.png'), fullPage: true });
+    // A click on a key opens the button studio on it beside the deck.
+    await page.click('.dk-key[data-i="1"]');
+    await page.waitForSelector('#dk-insp .ks-type', { timeout: 5000 });
   });
 
   await check('deck: a double click presses (180 ms flash); "page:9" on 3 pages shows page 3', async () => {
