@@ -196,7 +196,16 @@ module.exports = async function (t) {
     await yes;
     await until(async () => (await deck()).hw, 2000, 'hw on');
     assert(await page.textContent('.dk-nodevt h3') === 'No Stream Deck plugged in', 'plugged title');
-    assert(await page.$$eval('.dk-dev53 .dk-dk img', (i) => i.length) > 0, 'the drawn device has no pictures');
+    const devState = () => page.evaluate(() => {
+      const d = window.Ombrel.C.deck;
+      return 'hwPage ' + d.hwPage + ', pictures per page ' + d.pages.map((p) => (p.buttons || []).filter((b) => b.img).length).join('/') +
+        ', drawn ' + document.querySelectorAll('.dk-dev53 .dk-dk').length + ' keys, ' + document.querySelectorAll('.dk-dev53 .dk-dk img').length + ' pictures';
+    });
+    try {
+      await until(async () => (await page.$$eval('.dk-dev53 .dk-dk img', (i) => i.length)) > 0, 2000, 'pictures');
+    } catch (e) {
+      throw new Error('the drawn device has no pictures: ' + (await devState()));
+    }
     assert(await page.textContent('#dk-bright-v') === '70%', await page.textContent('#dk-bright-v'));
     await page.screenshot({ path: path.join(SHOTS, 'deck-hw.png'), fullPage: true });
     // A plugged-in device in the status rows: the tick hook shows it.
