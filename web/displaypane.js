@@ -189,19 +189,7 @@
         'On. Windows limited the shadows: see the note.', 'Trying “' + it.name + '”. Back to normal undoes it.'));
       row.append(use, tryIt);
       if (!it.official && it.id) {
-        const h = el('button', 'btn sm', it.liked ? '♥' : '♡');
-        h.title = 'Like';
-        h.setAttribute('aria-label', 'Like');
-        h.addEventListener('click', async () => {
-          try {
-            const r = await api('/api/site/xhair/' + encodeURIComponent(it.id) + '/like', {});
-            it.liked = !!r.liked;
-            h.textContent = it.liked ? '♥' : '♡';
-          } catch (e) {
-            toast(e.message);
-          }
-        });
-        row.appendChild(h);
+        row.appendChild(O.likeButton(it));
       }
       card.append(sw, txt, row);
       grid.appendChild(card);

@@ -183,6 +183,24 @@
     if (!v) toast('That code isn’t right.');
     return v || null;
   };
+  // The ♡/♥ button of a shared item from the site: a click likes or unlikes
+  // it there and shows what the site answered.
+  const likeButton = (it) => {
+    const h = el('button', 'btn sm', it.liked ? '♥' : '♡');
+    h.title = 'Like';
+    h.setAttribute('aria-label', 'Like');
+    h.addEventListener('click', async (e) => {
+      e.stopPropagation();
+      try {
+        const r = await api('/api/site/xhair/' + encodeURIComponent(it.id) + '/like', {});
+        it.liked = !!r.liked;
+        h.textContent = it.liked ? '♥' : '♡';
+      } catch (err) {
+        toast(err.message);
+      }
+    });
+    return h;
+  };
   const RM = !!(root.matchMedia && root.matchMedia('(prefers-reduced-motion: reduce)').matches);
   const main = $('#main');
   const HOOK = {};
@@ -833,7 +851,7 @@
   root.addEventListener('pagehide', () => runHook('studio:end'));
 
   const O = {
-    api, $, $$, el, rangeRow, readCode, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
+    api, $, $$, el, rangeRow, readCode, likeButton, esc, toast, fmt, dialog, save, goTab, keyLabel, HOOK, RM, refresh,
     X: root.XHair || null, XC: root.XCursor || null, SC: root.XScenes || null,
     get C() { return C; },
     get S() { return S; },

@@ -1127,19 +1127,7 @@
       });
       tools.appendChild(plus);
       if (it.id) {
-        const h = el('button', 'btn sm', it.liked ? '♥' : '♡');
-        h.title = 'Like';
-        h.addEventListener('click', async (e) => {
-          e.stopPropagation();
-          try {
-            const r = await api('/api/site/xhair/' + encodeURIComponent(it.id) + '/like', {});
-            it.liked = !!r.liked;
-            h.textContent = it.liked ? '♥' : '♡';
-          } catch (err) {
-            toast(err.message);
-          }
-        });
-        tools.appendChild(h);
+        tools.appendChild(O.likeButton(it));
       }
       const cap = el('div', 'cap');
       cap.appendChild(el('b', '', it.name));

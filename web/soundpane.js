@@ -122,18 +122,7 @@
       });
       row.appendChild(use);
       if (!it.official && it.id) {
-        const h = el('button', 'btn sm', it.liked ? '♥' : '♡');
-        h.title = 'Like';
-        h.addEventListener('click', async () => {
-          try {
-            const r = await api('/api/site/xhair/' + encodeURIComponent(it.id) + '/like', {});
-            it.liked = !!r.liked;
-            h.textContent = it.liked ? '♥' : '♡';
-          } catch (e) {
-            toast(e.message);
-          }
-        });
-        row.appendChild(h);
+        row.appendChild(O.likeButton(it));
       }
       card.appendChild(row);
       grid.appendChild(card);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr size_t kProfileBytes = 4194304;
 constexpr size_t kPageBytes = 8388608;
-constexpr size_t kPictureBytes = 1500000;
 constexpr size_t kMaxPages = 20;
 
 struct Model {

@@ -56,6 +56,8 @@ std::string elgatoFile(std::string_view base, std::string_view rel);
 // A picture file as a data URL (PNG, JPEG, SVG, GIF by extension); "" when it
 // is missing, a folder, empty, larger than limit or of another type.
 std::string dataURLOf(const std::string& path, size_t limit);
+// The largest key picture taken from the Elgato app's profiles and icons.
+constexpr size_t kPictureBytes = 1500000;
 
 std::vector<ElProfile> elgatoProfiles();
 // The page manifests of a profile folder, default page first, at most 20.

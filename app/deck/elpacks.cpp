@@ -21,7 +21,6 @@ namespace om {
 namespace {
 
 constexpr size_t kManifestBytes = 4194304;
-constexpr size_t kPictureBytes = 1500000;
 constexpr size_t kPackPictureBytes = 280000;
 constexpr int kPackIcons = 3000;
 constexpr int kWalkDepth = 8;
