@@ -294,7 +294,9 @@
 
   // ---- save and poll ----
 
-  let saveT = 0;
+  // Saves go one at a time, so the program always ends with the newest copy:
+  // two on their way at once may reach it in either order.
+  let saveT = 0, saving = 0, saveChain = Promise.resolve();
   function save(now) {
     lastEdit = Date.now();
     clearTimeout(saveT);
@@ -302,17 +304,22 @@
     if (now) doSave();
     else saveT = setTimeout(doSave, 250);
   }
-  async function doSave() {
+  function doSave() {
     saveT = 0;
-    const sent = Date.now();
-    try {
-      const r = await api('/api/config', C);
-      // An edit made while this save was on its way has its own save coming;
-      // taking this reply would throw that edit away.
-      if (r && r.cfg && lastEdit <= sent && !saveT) C = r.cfg;
-    } catch (e) {
-      toast(e.message);
-    }
+    saving++;
+    saveChain = saveChain.then(async () => {
+      const sent = Date.now();
+      try {
+        const r = await api('/api/config', C);
+        // An edit made while this save was on its way has its own save coming;
+        // taking this reply would throw that edit away.
+        if (r && r.cfg && lastEdit <= sent && !saveT && saving === 1) C = r.cfg;
+      } catch (e) {
+        toast(e.message);
+      } finally {
+        saving--;
+      }
+    });
   }
 
   let polling = false;
@@ -321,8 +328,12 @@
     polling = true;
     try {
       let s;
+      // The program's copy in a reply is taken only when no edit or save was
+      // pending as it was asked for and none came since: a slow reply would
+      // otherwise bring back a copy older than the page's.
+      const asked = Date.now(), settled = !saving && !saveT;
       try {
-        s = await api(pollURL(tab, !!C, cfgVer, lastEdit, Date.now()));
+        s = await api(pollURL(tab, !!C, cfgVer, lastEdit, asked));
       } catch (e) {
         return;
       }
@@ -335,7 +346,7 @@
       S = s;
       const fresh = s.cfgVer !== cfgVer;
       cfgVer = s.cfgVer;
-      const quiet = Date.now() - lastEdit >= 2000;
+      const quiet = Date.now() - lastEdit >= 2000 && settled && lastEdit < asked && !saving && !saveT;
       if (s.cfg && quiet && (!C || (fresh && JSON.stringify(s.cfg) !== JSON.stringify(C)))) {
         C = s.cfg;
         render();

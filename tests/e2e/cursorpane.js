@@ -130,8 +130,10 @@ module.exports = async function (t) {
     assert(JSON.stringify(after) === JSON.stringify([list[0].code, odd]), 'codes changed: ' + JSON.stringify(after));
     const caps = await page.$$eval('#cu-mine .tile b', (bs) => bs.map((b) => b.textContent));
     assert(caps.length === 2 && caps[1] === '<img id=pwn7 src=x>' && (await page.locator('#pwn7').count()) === 0, JSON.stringify(caps));
-        await tap('#cu-mine .tile:nth-child(2) .tools button');
+    posts.length = 0;
+    await tap('#cu-mine .tile:nth-child(2) .tools button');
     assert(await page.evaluate(() => window.Ombrel.C.cursor.list.length) === 1 && (await page.locator('#cu-mine .tile').count()) === 1, 'removed');
+    await until(async () => posts.some((p) => p.url === '/api/config'), 3000, 'the removal saved');  // before the paste is watched
     // Paste: a crosshair code, a 5000-character and a short code keep the dialog and add nothing.
     await tap('#cu-paste');
     assert((await page.textContent('#dlg h2')) === 'Paste a cursor code' && (await page.textContent('#dlg p.mut')) === 'Cursor codes start with TMC1:.', 'dialog text');

@@ -210,8 +210,16 @@ function jpegSize(b) {
       const before = await page.isChecked('#o-autoupd');
       await page.waitForTimeout(400);
       posts.length = 0;
-      // Three changes 100 ms apart, timed inside the page.
+      // Three changes 100 ms apart, and the page's saves, timed inside the page:
+      // the deck's key pictures make the posted document large, and the
+      // browser reports such a post to the test a while after the page sent it.
       const [t0, t1] = await page.evaluate(async () => {
+        window.saveTimes = [];
+        const f = window.fetch;
+        window.fetch = function (u, o) {
+          if (String(u) === '/api/config' && o && o.method === 'POST') window.saveTimes.push(Date.now());
+          return f.apply(this, arguments);
+        };
         const c = document.querySelector('#o-autoupd');
         const wait = (ms) => new Promise((r) => setTimeout(r, ms));
         const t0 = Date.now();
@@ -224,10 +232,12 @@ function jpegSize(b) {
         return [t0, t1];
       });
       await page.waitForTimeout(1200);
+      const sent = await page.evaluate(() => window.saveTimes);
+      assert(sent.length === 1, sent.length + ' saves for three quick changes: ' + JSON.stringify(sent.map((at) => at - t0)) + ' last click at ' + (t1 - t0));
+      assert(sent[0] - t1 >= 240, 'saved ' + (sent[0] - t1) + ' ms after the last change');
+      assert(sent[0] - t0 < 1200, 'saved late');
+      await until(async () => posts.some((p) => p.url === '/api/config'), 5000, 'the save');
       const saves = posts.filter((p) => p.url === '/api/config');
-      assert(saves.length === 1, saves.length + ' saves for three quick changes: ' + JSON.stringify(saves.map((p) => p.at - t0)) + ' last click at ' + (t1 - t0));
-      assert(saves[0].at - t1 >= 240, 'saved ' + (saves[0].at - t1) + ' ms after the last change');
-      assert(saves[0].at - t0 < 1200, 'saved late');
       assert(JSON.parse(saves[0].body).autoUpdate === !before, 'the post carries the change');
       await page.waitForTimeout(2200);
       await page.reload();
@@ -303,8 +313,9 @@ function jpegSize(b) {
       // Hold the first save's reply back so the next edit happens while it travels.
       let held = 0;
       await page.route('**/api/config', async (route) => {
+        const res = await route.fetch();
         if (held++ === 0) await sleep(700);
-        await route.continue();
+        await route.fulfill({ response: res });
       });
       posts.length = 0;
       const want = await page.evaluate(async () => {
@@ -325,14 +336,15 @@ function jpegSize(b) {
     });
 
     await check('names from outside reach the page as text', async () => {
-      await page.evaluate(() => {
+      // Read in the same turn: a status poll may bring back the program's copy (no user name) at any time.
+      const st = await page.evaluate(() => {
         const O = window.Ombrel;
         O.C.username = '<img id=pwn1 src=x>';
         O.goTab('support');
         O.toast('<img id=pwn2 src=x>');
+        return { n: document.querySelectorAll('#pwn1, #pwn2').length,
+          acct: document.querySelector('#acct b').textContent, toast: document.querySelector('#toast').textContent };
       });
-      const st = await page.evaluate(() => ({ n: document.querySelectorAll('#pwn1, #pwn2').length,
-        acct: document.querySelector('#acct b').textContent, toast: document.querySelector('#toast').textContent }));
       assert(st.n === 0 && st.acct === '@<img id=pwn1 src=x>' && st.toast === '<img id=pwn2 src=x>', JSON.stringify(st));
       await page.evaluate(() => { window.Ombrel.C.username = ''; window.Ombrel.goTab('set'); });
     });
