@@ -335,6 +335,33 @@ function jpegSize(b) {
       assert(saves.length === 2 && saves[1].bright === want.bright && saves[1].micSign === want.micSign, 'the second save lost the edit');
     });
 
+    await check('a slow status reply asked for before an edit does not bring back the older settings', async () => {
+      // The next status request is answered with the program's copy taken just
+      // after a save (a version the page has not seen), and that answer is
+      // held back while the page makes another edit and saves it.
+      let fetched = false, held = false;
+      await page.route('**/api/state?**', async (r) => {
+        if (held) return r.continue();
+        held = true;
+        await sleep(1200);
+        const res = await r.fetch();
+        fetched = true;
+        await sleep(2600);
+        await r.fulfill({ response: res });
+      });
+      await page.evaluate(() => { window.Ombrel.C.micSign = !window.Ombrel.C.micSign; window.Ombrel.save(true); });
+      await until(async () => fetched, 6000, 'the held status request');
+      const want = await page.evaluate(() => {
+        const C = window.Ombrel.C;
+        C.bright = C.bright >= 2 ? 1.5 : 2.2;
+        window.Ombrel.save(true);
+        return C.bright;
+      });
+      await page.waitForTimeout(3200);
+      await page.unroute('**/api/state?**');
+      assert(await page.evaluate(() => window.Ombrel.C.bright) === want, 'the edit was undone by the older copy');
+    });
+
     await check('names from outside reach the page as text', async () => {
       // Read in the same turn: a status poll may bring back the program's copy (no user name) at any time.
       const st = await page.evaluate(() => {
