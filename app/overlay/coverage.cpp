@@ -4,7 +4,9 @@
 //   pixel's reach, crosses it (a ring also leaves out its hole);
 // - a pixel wholly inside or outside the shape is decided once for all samples;
 // - a ring pixel whose samples all lie within one dash's angles tests only the
-//   radii of its samples.
+//   radii of its samples; so does a sample that lies well within a dash's
+//   angles, and one well between dashes is out. "Well" allows for the rough
+//   angle these decisions use in place of atan2 (see roughAngle).
 #include <algorithm>
 #include <cmath>
 
@@ -26,12 +28,41 @@ constexpr double kSpanReach = kReach + 0.01;
 
 enum Kind { kOut, kIn, kEdge, kEdgeRadial };
 
+// How far roughAngle may be from atan2, with a wide margin: measured at under
+// 1e-8 radians over 1.5e8 points all round.
+constexpr double kAngleSlack = 1e-6;
+
+// The angle of (x, y) from the x axis, -pi .. pi, as atan2 gives it to within
+// kAngleSlack: a polynomial for the arc tangent of the smaller side over the
+// larger, turned into the right eighth of the circle.
+double roughAngle(double y, double x) {
+  const double ax = std::abs(x), ay = std::abs(y), lo = std::min(ax, ay), hi = std::max(ax, ay);
+  const double z = hi > 0 ? lo / hi : 0, s = z * z;
+  const double p =
+      0.9999999817886558 +
+      s * (-0.3333303670929285 +
+           s * (0.1999187202926431 +
+                s * (-0.1419779779540799 +
+                     s * (0.10618370642479312 +
+                          s * (-0.07456854838521723 +
+                               s * (0.04213762374570251 + s * (-0.015731249223588546 + s * 0.0027662835283182277)))))));
+  double a = z * p;
+  if (ay > ax) a = kPi / 2 - a;
+  if (x < 0) a = kPi - a;
+  return y < 0 ? -a : a;
+}
+
 // A shape with what every pixel needs worked out once.
 struct Prepared {
   Shape s;
   double ca = 1, sa = 0;
   double edge[3][3] = {};  // triangle edges as unit normals and offsets, inside >= 0
   bool flat = false;       // a triangle without area: always sampled
+  // A dashed ring's dash pattern as `inside` reads it: each seg of angle holds
+  // one dash from lo to hi. quick: the dashes leave gaps wide enough for the
+  // rough angle to decide samples.
+  double seg = 0, lo = 0, hi = 0, perSeg = 0;
+  bool quick = false;
 
   explicit Prepared(const Shape& sh) : s(sh) {
     if (s.k == 'r') ca = std::cos(s.a), sa = std::sin(s.a);
@@ -49,6 +80,24 @@ struct Prepared {
         edge[i][2] = -(edge[i][0] * p[a] + edge[i][1] * p[a + 1]);
       }
     }
+    if (s.k == 'a' && s.n > 0) {
+      seg = 2 * kPi / s.n, perSeg = 1 / seg;
+      double mid = (s.r0 + s.r1) / 2;
+      if (mid == 0) mid = 1;
+      const double slack = s.gr / mid;
+      lo = 0.2 * seg - slack, hi = 0.8 * seg + slack;
+      quick = lo > kAngleSlack && hi < seg - kAngleSlack;
+    }
+  }
+
+  // Where the direction (dx, dy) from a ring's centre falls in its dash
+  // pattern, 0 .. seg, within kAngleSlack of what `inside` works out (or at
+  // the other end of the pattern, where both lie between dashes). A whole
+  // turn holds n patterns, so the turns need no reducing of their own.
+  double dashPos(double dx, double dy) const {
+    const double t = roughAngle(dy, dx) - s.off + kPi / 2, k = t * perSeg;
+    const int whole = int(k) - (k < int(k));  // floor: |k| stays under a few n
+    return t - seg * whole;
   }
 
   // Whether a whole pixel around (x, y) is out of the shape, in it, or on its
@@ -84,16 +133,12 @@ struct Prepared {
         if (d - m > s.r1 || d + m < s.r0) return kOut;
         bool radial = d - m >= s.r0 && d + m <= s.r1;
         if (s.n <= 0) return radial ? kIn : kEdgeRadial;
-        if (d <= 2 * m) return kEdge;
-        double t = std::fmod(std::atan2(dy, dx) - s.off + kPi / 2, 2 * kPi);
-        if (t < 0) t += 2 * kPi;
-        double seg = 2 * kPi / s.n, pos = std::fmod(t, seg);
-        double mid = (s.r0 + s.r1) / 2;
-        if (mid == 0) mid = 1;
-        double slack = s.gr / mid, lo = 0.2 * seg - slack, hi = 0.8 * seg + slack;
-        double da = std::asin(m / d) + 1e-9;  // the pixel's angular half-width seen from the centre
-        if (lo <= 0 || hi >= seg) return kEdge;
-        double q = pos < lo ? pos + seg : pos;
+        if (d <= 2 * m || lo <= 0 || hi >= seg) return kEdge;
+        const double pos = dashPos(dx, dy);
+        // The pixel's angular half-width seen from the centre, asin(m / d)
+        // (at most 1.0472 m / d, as m / d < 0.5), widened by the rough angle's slack.
+        const double da = 1.0472 * m / d + kAngleSlack;
+        const double q = pos < lo ? pos + seg : pos;
         if (q - da > hi && q + da < lo + seg) return kOut;
         if (pos - da >= lo && pos + da <= hi) return radial ? kIn : kEdgeRadial;
         return kEdge;
@@ -102,12 +147,21 @@ struct Prepared {
     return kEdge;
   }
 
-  // `inside` with the rotation's sine and cosine worked out once.
+  // `inside` with the rotation's sine and cosine worked out once, and a
+  // dashed ring's angle test left to atan2 only near a dash's ends.
   bool in(double x, double y) const {
     if (s.k == 'r') {
       double dx = x - s.x, dy = y - s.y;
       double lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
       return std::abs(lx) <= s.hw && std::abs(ly) <= s.hh;
+    }
+    if (quick) {
+      const double dx = x - s.x, dy = y - s.y;
+      if (dx != 0 || dy != 0) {
+        const double pos = dashPos(dx, dy);
+        if (pos >= lo + kAngleSlack && pos <= hi - kAngleSlack) return inRadii(x, y);
+        if (pos < lo - kAngleSlack || pos > hi + kAngleSlack) return false;
+      }
     }
     return inside(s, x, y);
   }

@@ -85,7 +85,8 @@ void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
 // reads the texels' zero border: weight 0 and colour 0, which adds nothing, as
 // leaving it out does (every other value is at least +0, and so is every sum).
 // A pixel beyond the bilinear reach reads the zero corner with weights 1, 0,
-// 0, 0: no weight at all, and the layer leaves it alone. Two pixels at a time.
+// 0, 0: no weight at all, and the layer leaves it alone. Two pixels at a time;
+// with n odd, the pixel after the last is worked out too (L has room for it).
 void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
   const PicTexels& t = *p.tex;
   const double* tex = t.texel.data();
@@ -98,17 +99,30 @@ void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
   const double inv = 1 / k;
   const double round = 0x1.8p52;  // x + round - round: x rounded to a whole number
   const bool plain = p.imgAlpha == 1 && p.alpha == 1;
-  auto two = [&](int i, int j) {
-    const V2 dx = V2{double(x0 + i), double(x0 + j)} + 0.5 - half;
+  double* __restrict R = L.r + at;
+  double* __restrict G = L.g + at;
+  double* __restrict B = L.b + at;
+  double* __restrict A = L.a + at;
+  // First where every pixel falls in the picture, then its samples: the
+  // second loop finds every address worked out, and the processor can fetch
+  // the texels of several pixels at once.
+  double fus[kChunk + 1], fvs[kChunk + 1];
+  size_t from[kChunk + 1];
+  for (int i = 0; i < n; i += 2) {
+    const V2 dx = V2{double(x0 + i), double(x0 + i + 1)} + 0.5 - half;
     const V2 su = dx * p.cos - dys, sv = dx * p.sin + dyc;
     const V2 u = (byInverse ? su * inv : su / k) + w2 - 0.5, v = (byInverse ? sv * inv : sv / k) + h2 - 0.5;
     const M2 reach = (u >= -1) & (v >= -1) & (u <= w) & (v <= h);
     const V2 uc = reach ? u : 0, vc = reach ? v : 0;
     V2 iu = uc + round - round, iv = vc + round - round;
     iu = iu > uc ? iu - 1 : iu, iv = iv > vc ? iv - 1 : iv;  // floor
-    const V2 fu = uc - iu, fv = vc - iv;
-    const V2 from = reach ? ((iv + 1) * stride + iu + 1) * 4 : 0;
-    const double* q[2] = {tex + size_t(from[0]), tex + size_t(from[1])};
+    store2(fus + i, uc - iu), store2(fvs + i, vc - iv);
+    const V2 at = reach ? ((iv + 1) * stride + iu + 1) * 4 : 0;
+    from[i] = size_t(at[0]), from[i + 1] = size_t(at[1]);
+  }
+  for (int i = 0; i < n; i += 2) {
+    const double* q[2] = {tex + from[i], tex + from[i + 1]};
+    const V2 fu = load2(fus + i), fv = load2(fvs + i);
     const V2 wu0 = 1 - fu, wu1 = 1 - wu0, wv0 = 1 - fv, wv1 = 1 - wv0;
     const V2 ws[4] = {wu0 * wv0, wu1 * wv0, wu0 * wv1, wu1 * wv1};
     const size_t off[4] = {0, 4, down, down + 4};
@@ -130,16 +144,8 @@ void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
     // and so is its division by the alpha, which gives the colour back.
     if (!plain) pr = pr * a / a, pg = pg * a / a, pb = pb * a / a;
     const M2 on = a > 0;
-    const V2 out[4] = {on ? pr : 0, on ? pg : 0, on ? pb : 0, on ? a : 0};
-    double* planes[4] = {L.r + at + i, L.g + at + i, L.b + at + i, L.a + at + i};
-    for (int c = 0; c < 4; c++) {
-      if (j != i) store2(planes[c], out[c]);
-      else planes[c][0] = out[c][0];
-    }
-  };
-  int i = 0;
-  for (; i + 1 < n; i += 2) two(i, i + 1);
-  if (i < n) two(i, i);
+    store2(R + i, on ? pr : 0), store2(G + i, on ? pg : 0), store2(B + i, on ? pb : 0), store2(A + i, on ? a : 0);
+  }
 }
 
 void writeChunk(const Chunk& L, int n, uint8_t* out) {
