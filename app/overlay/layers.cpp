@@ -26,6 +26,13 @@ void keepWhere(double* __restrict to, const double* __restrict from, const doubl
 
 std::mutex gTexMu;
 
+// Whether p[0 .. 3] are all +0 (every bit 0).
+bool allPlusZero4(const double* p) {
+  uint64_t bits[4];
+  std::memcpy(bits, p, sizeof bits);
+  return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
+}
+
 }  // namespace
 
 std::shared_ptr<const PicTexels> picTexels(const std::shared_ptr<const Image>& im) {
@@ -70,6 +77,10 @@ void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
 
 void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
   for (int i = i0; i <= i1; i++) {
+    if (i + 3 <= i1 && allPlusZero4(L.al + i)) {  // four pixels left as they are
+      i += 3;
+      continue;
+    }
     const double a = L.al[i];
     if (!(a > 0)) continue;
     const double was = L.a[i], na = a + was * (1 - a), keep = was * (1 - a);

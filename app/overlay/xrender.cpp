@@ -302,6 +302,7 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   if (im) place = {tex.get(), k, pcr, psr, half, c.img.a, c.a};
 
   auto rowIn = [](const PixRect& r, int py) { return r.y0 <= py && py <= r.y1 && r.x0 <= r.x1; };
+  const double glowA = c.glow.a;
   forRowBands(0, N - 1, N, [&](int b0, int b1) {
     Chunk L{};
     for (int py = b0; py <= b1; py++) {
@@ -336,10 +337,7 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
         }
         if (part(inGlow, glowArea.x0, glowArea.x1)) {
           const float* gv = &glow[row + x0];
-          for (int i = i0; i <= i1; i++) {
-            const double m = gv[i] * 1.6;
-            L.al[i] = (m < 1.0 ? m : 1.0) * c.glow.a * c.a;
-          }
+          for (int i = i0; i <= i1; i++) L.al[i] = std::min(gv[i] * 1.6, 1.0) * glowA * c.a;  // glow values are never NaN
           overColour(L, i0, i1, col);
         }
         if (part(inOutline, outlineArea.x0, outlineArea.x1)) {
