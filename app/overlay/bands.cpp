@@ -25,7 +25,7 @@ namespace {
 
 constexpr long kMinPixels = 160 * 160;  // fewer pixels than this: one band
 constexpr int kMaxThreads = 8;
-constexpr int kBandsEach = 4;  // bands per thread: small bands, taken in turn, keep the threads evenly busy
+constexpr int kBandsEach = 8;  // bands per thread: small bands, taken in turn, keep the threads evenly busy
 // How long a thread watches for work before it sleeps.
 constexpr auto kWatch = std::chrono::microseconds(300);
 

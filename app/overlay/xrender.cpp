@@ -1,6 +1,7 @@
 #include "overlay/xrender.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "overlay/raster.h"
@@ -335,17 +336,23 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
         } else {
           clear(0, n);
         }
-        if (part(inGlow, glowArea.x0, glowArea.x1)) {
+        // A layer whose alpha is +0 all along this chunk leaves it as it is.
+        auto bare = [&](const std::vector<float>& v) {
+          uint32_t any = 0;
+          for (int i = i0; i <= i1; i++) any |= std::bit_cast<uint32_t>(v[row + x0 + i]);
+          return any == 0;
+        };
+        if (part(inGlow, glowArea.x0, glowArea.x1) && !bare(glow)) {
           const float* gv = &glow[row + x0];
           for (int i = i0; i <= i1; i++) L.al[i] = std::min(gv[i] * 1.6, 1.0) * glowA * c.a;  // glow values are never NaN
           overColour(L, i0, i1, col);
         }
-        if (part(inOutline, outlineArea.x0, outlineArea.x1)) {
+        if (part(inOutline, outlineArea.x0, outlineArea.x1) && !bare(outline)) {
           const float* ov = &outline[row + x0];
           for (int i = i0; i <= i1; i++) L.al[i] = ov[i] * c.ol.a * c.a;
           overColourSparse(L, i0, i1, olc);
         }
-        if (part(inFill, fillArea.x0, fillArea.x1)) {
+        if (part(inFill, fillArea.x0, fillArea.x1) && !bare(fill)) {
           const float* fv = &fill[row + x0];
           for (int i = i0; i <= i1; i++) L.al[i] = fv[i] * c.a;
           overColourSparse(L, i0, i1, col);
