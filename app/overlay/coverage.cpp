@@ -1,7 +1,8 @@
 // Shape coverage. Every pixel gets exactly the hits of testing its SS x SS
 // samples with `inside`; the work is cut three ways without changing a hit:
 // - each row visits only the columns where the shape, widened by more than a
-//   pixel's reach, crosses it (a ring also leaves out its hole);
+//   pixel's reach, crosses it (a ring also leaves out its hole), and fills
+//   the columns inside the shape shrunk by as much without testing them;
 // - a pixel wholly inside or outside the shape is decided once for all samples;
 // - a ring pixel whose samples all lie within one dash's angles tests only the
 //   radii of its samples; so does a sample that lies well within a dash's
@@ -258,10 +259,44 @@ void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& 
         int c1 = std::min(box.x1, int(std::floor(col(sp.hi))) + 1);
         int h0 = c1 + 1, h1 = c1;  // pixel columns wholly in the hole, one spare each side
         if (hole.lo <= hole.hi) h0 = int(std::ceil(col(hole.lo))) + 1, h1 = int(std::floor(col(hole.hi))) - 1;
+        // Pixel columns whose centres lie in the shape shrunk by more than a
+        // pixel's reach: every sample of theirs hits, with a wide margin.
+        Span inner{HUGE_VAL, -HUGE_VAL};
+        const double mi = kSpanReach;
+        switch (sh.k) {
+          case 'r': {
+            double dy = y - sh.y;
+            inner = Span{};
+            inner.atMost(p.ca, sh.hw - mi - dy * p.sa);
+            inner.atMost(-p.ca, sh.hw - mi + dy * p.sa);
+            inner.atMost(-p.sa, sh.hh - mi - dy * p.ca);
+            inner.atMost(p.sa, sh.hh - mi + dy * p.ca);
+            inner.lo += sh.x, inner.hi += sh.x;
+            break;
+          }
+          case 't':
+            if (!p.flat) {
+              inner = Span{};
+              for (const auto& e : p.edge) inner.atMost(-e[0], e[1] * y + e[2] - mi);
+            }
+            break;
+          case 'c':
+            if (sh.r > mi) inner = Span{}, inner.within(sh.x, (sh.r - mi) * (sh.r - mi) - (y - sh.y) * (y - sh.y));
+            break;
+        }
+        int k0 = c1 + 1, k1 = c1;
+        if (inner.lo <= inner.hi)
+          k0 = std::max(c0, int(std::ceil(col(inner.lo)))), k1 = std::min(c1, int(std::floor(col(inner.hi))));
+        const float whole = float(SS * SS) * unit;
         float* row = &cov[size_t(py) * N];
         for (int px = c0; px <= c1; px++) {
           if (px >= h0 && px <= h1) {
             px = h1;
+            continue;
+          }
+          if (px >= k0 && px <= k1) {
+            for (int q = k0; q <= k1; q++) row[q] = std::min(1.0f, row[q] + whole);
+            px = k1;
             continue;
           }
           Kind kind = p.classify(px - half + 0.5, y);
