@@ -15,15 +15,6 @@ namespace om {
 
 namespace {
 
-// to[i] = from[i] where al[i] > 0. One plane a loop: the compiler keeps a
-// single choice per loop free of branches.
-void keepWhere(double* __restrict to, const double* __restrict from, const double* __restrict al, int n) {
-  for (int i = 0; i < n; i++) {
-    const double old = to[i], fresh = from[i];
-    to[i] = al[i] > 0 ? fresh : old;
-  }
-}
-
 std::mutex gTexMu;
 
 // Whether p[0 .. 3] are all +0 (every bit 0).
@@ -55,24 +46,29 @@ std::shared_ptr<const PicTexels> picTexels(const std::shared_ptr<const Image>& i
 }
 
 void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
+  double* R = L.r + i0;
+  double* G = L.g + i0;
+  double* B = L.b + i0;
+  double* A = L.a + i0;
+  const double* al = L.al + i0;
   const int n = i1 - i0 + 1;
-  if (n <= 0) return;
-  double nr[kChunk], ng[kChunk], nb[kChunk], na[kChunk];
-  double* __restrict R = L.r + i0;
-  double* __restrict G = L.g + i0;
-  double* __restrict B = L.b + i0;
-  double* __restrict A = L.a + i0;
-  const double* __restrict al = L.al + i0;
-  const double r = c.r, g = c.g, b = c.b;
-  // Every new value is worked out first and kept where the alpha is above 0:
-  // a choice the compiler makes without branches, where it would leave a
-  // division under a branch otherwise.
-  for (int i = 0; i < n; i++) {
-    const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
-    nr[i] = (r * a + R[i] * keep) / to, ng[i] = (g * a + G[i] * keep) / to, nb[i] = (b * a + B[i] * keep) / to;
-    na[i] = to;
+  // Two pixels at a time: every new value is worked out, then kept where the
+  // alpha is above 0 (a choice without branches; a division under a branch
+  // would cost more).
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const V2 a = load2(al + i), was = load2(A + i), keep = was * (1 - a), to = a + was * (1 - a);
+    const M2 on = a > 0;
+    store2(R + i, on ? (c.r * a + load2(R + i) * keep) / to : load2(R + i));
+    store2(G + i, on ? (c.g * a + load2(G + i) * keep) / to : load2(G + i));
+    store2(B + i, on ? (c.b * a + load2(B + i) * keep) / to : load2(B + i));
+    store2(A + i, on ? to : was);
   }
-  keepWhere(R, nr, al, n), keepWhere(G, ng, al, n), keepWhere(B, nb, al, n), keepWhere(A, na, al, n);
+  if (i < n && al[i] > 0) {
+    const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
+    R[i] = (c.r * a + R[i] * keep) / to, G[i] = (c.g * a + G[i] * keep) / to, B[i] = (c.b * a + B[i] * keep) / to;
+    A[i] = to;
+  }
 }
 
 void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
