@@ -209,113 +209,143 @@ PixRect shapeArea(const std::vector<Shape>& shapes, int N) {
   return a;
 }
 
-void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& cov) {
+// One raster's shapes, each with what every pixel needs worked out once, and
+// their area.
+struct CoverWork {
+  const std::vector<Shape>* shapes;
+  std::vector<float>* cov;
+  std::vector<Prepared> prepared;
+  std::vector<PixRect> boxes;
+  PixRect area;
+};
+
+// Adds the coverage of the shapes, in order, to the raster's rows b0 .. b1.
+void addShapes(const CoverWork& w, int N, int SS, int b0, int b1) {
   const double half = N / 2.0;
   const float unit = 1.0f / float(SS * SS);
   const double mr = kSpanReach;
-  std::vector<Prepared> prepared;
-  std::vector<PixRect> boxes;
-  for (const Shape& sh : shapes) prepared.emplace_back(sh), boxes.push_back(boxOf(sh, N));
-  const PixRect area = shapeArea(shapes, N);
-  // Each band of rows takes the shapes in order, so every pixel adds them up
-  // in the same order as one pass over the whole raster would.
-  forRowBands(area.y0, area.y1, area.x1 - area.x0 + 1, [&](int b0, int b1) {
-    for (size_t k = 0; k < shapes.size(); k++) {
-      const Shape& sh = shapes[k];
-      const Prepared& p = prepared[k];
-      const PixRect& box = boxes[k];
-      for (int py = std::max(box.y0, b0); py <= std::min(box.y1, b1); py++) {
-        const double y = py - half + 0.5;  // pixel centre
-        Span sp, hole{HUGE_VAL, -HUGE_VAL};
-        switch (sh.k) {
-          case 'r': {
-            double dy = y - sh.y;
-            sp.atMost(p.ca, sh.hw + mr - dy * p.sa);
-            sp.atMost(-p.ca, sh.hw + mr + dy * p.sa);
-            sp.atMost(-p.sa, sh.hh + mr - dy * p.ca);
-            sp.atMost(p.sa, sh.hh + mr + dy * p.ca);
-            sp.lo += sh.x, sp.hi += sh.x;
-            break;
-          }
-          case 't':
-            if (!p.flat)
-              for (const auto& e : p.edge) sp.atMost(-e[0], e[1] * y + e[2] + mr);
-            break;
-          case 'c': sp.within(sh.x, (sh.r + mr) * (sh.r + mr) - (y - sh.y) * (y - sh.y)); break;
-          case 'a': {
-            double dy2 = (y - sh.y) * (y - sh.y), ri = sh.r0 - mr;
-            sp.within(sh.x, (sh.r1 + mr) * (sh.r1 + mr) - dy2);
-            if (ri > 0 && ri * ri - dy2 > 0) {
-              double h = std::sqrt(ri * ri - dy2);
-              hole = {sh.x - h, sh.x + h};
-            }
-            break;
-          }
+  const std::vector<Shape>& shapes = *w.shapes;
+  std::vector<float>& cov = *w.cov;
+  const std::vector<Prepared>& prepared = w.prepared;
+  const std::vector<PixRect>& boxes = w.boxes;
+  for (size_t k = 0; k < shapes.size(); k++) {
+    const Shape& sh = shapes[k];
+    const Prepared& p = prepared[k];
+    const PixRect& box = boxes[k];
+    for (int py = std::max(box.y0, b0); py <= std::min(box.y1, b1); py++) {
+      const double y = py - half + 0.5;  // pixel centre
+      Span sp, hole{HUGE_VAL, -HUGE_VAL};
+      switch (sh.k) {
+        case 'r': {
+          double dy = y - sh.y;
+          sp.atMost(p.ca, sh.hw + mr - dy * p.sa);
+          sp.atMost(-p.ca, sh.hw + mr + dy * p.sa);
+          sp.atMost(-p.sa, sh.hh + mr - dy * p.ca);
+          sp.atMost(p.sa, sh.hh + mr + dy * p.ca);
+          sp.lo += sh.x, sp.hi += sh.x;
+          break;
         }
-        // Pixel columns whose centres lie in the span, one spare each side.
-        auto col = [&](double x) { return std::clamp(x + half - 0.5, -2.0, double(N + 1)); };
-        if (!(sp.lo <= sp.hi)) continue;
-        int c0 = std::max(box.x0, int(std::ceil(col(sp.lo))) - 1);
-        int c1 = std::min(box.x1, int(std::floor(col(sp.hi))) + 1);
-        int h0 = c1 + 1, h1 = c1;  // pixel columns wholly in the hole, one spare each side
-        if (hole.lo <= hole.hi) h0 = int(std::ceil(col(hole.lo))) + 1, h1 = int(std::floor(col(hole.hi))) - 1;
-        // Pixel columns whose centres lie in the shape shrunk by more than a
-        // pixel's reach: every sample of theirs hits, with a wide margin.
-        Span inner{HUGE_VAL, -HUGE_VAL};
-        const double mi = kSpanReach;
-        switch (sh.k) {
-          case 'r': {
-            double dy = y - sh.y;
-            inner = Span{};
-            inner.atMost(p.ca, sh.hw - mi - dy * p.sa);
-            inner.atMost(-p.ca, sh.hw - mi + dy * p.sa);
-            inner.atMost(-p.sa, sh.hh - mi - dy * p.ca);
-            inner.atMost(p.sa, sh.hh - mi + dy * p.ca);
-            inner.lo += sh.x, inner.hi += sh.x;
-            break;
+        case 't':
+          if (!p.flat)
+            for (const auto& e : p.edge) sp.atMost(-e[0], e[1] * y + e[2] + mr);
+          break;
+        case 'c': sp.within(sh.x, (sh.r + mr) * (sh.r + mr) - (y - sh.y) * (y - sh.y)); break;
+        case 'a': {
+          double dy2 = (y - sh.y) * (y - sh.y), ri = sh.r0 - mr;
+          sp.within(sh.x, (sh.r1 + mr) * (sh.r1 + mr) - dy2);
+          if (ri > 0 && ri * ri - dy2 > 0) {
+            double h = std::sqrt(ri * ri - dy2);
+            hole = {sh.x - h, sh.x + h};
           }
-          case 't':
-            if (!p.flat) {
-              inner = Span{};
-              for (const auto& e : p.edge) inner.atMost(-e[0], e[1] * y + e[2] - mi);
-            }
-            break;
-          case 'c':
-            if (sh.r > mi) inner = Span{}, inner.within(sh.x, (sh.r - mi) * (sh.r - mi) - (y - sh.y) * (y - sh.y));
-            break;
-        }
-        int k0 = c1 + 1, k1 = c1;
-        if (inner.lo <= inner.hi)
-          k0 = std::max(c0, int(std::ceil(col(inner.lo)))), k1 = std::min(c1, int(std::floor(col(inner.hi))));
-        const float whole = float(SS * SS) * unit;
-        float* row = &cov[size_t(py) * N];
-        for (int px = c0; px <= c1; px++) {
-          if (px >= h0 && px <= h1) {
-            px = h1;
-            continue;
-          }
-          if (px >= k0 && px <= k1) {
-            for (int q = k0; q <= k1; q++) row[q] = std::min(1.0f, row[q] + whole);
-            px = k1;
-            continue;
-          }
-          Kind kind = p.classify(px - half + 0.5, y);
-          if (kind == kOut) continue;
-          int h = 0;
-          if (kind == kIn) {
-            h = SS * SS;
-          } else {
-            for (int sy = 0; sy < SS; sy++) {
-              double yy = py - half + (sy + 0.5) / SS;
-              for (int sx = 0; sx < SS; sx++) {
-                double xx = px - half + (sx + 0.5) / SS;
-                if (kind == kEdgeRadial ? p.inRadii(xx, yy) : p.in(xx, yy)) h++;
-              }
-            }
-          }
-          if (h > 0) row[px] = std::min(1.0f, row[px] + float(h) * unit);
+          break;
         }
       }
+      // Pixel columns whose centres lie in the span, one spare each side.
+      auto col = [&](double x) { return std::clamp(x + half - 0.5, -2.0, double(N + 1)); };
+      if (!(sp.lo <= sp.hi)) continue;
+      int c0 = std::max(box.x0, int(std::ceil(col(sp.lo))) - 1);
+      int c1 = std::min(box.x1, int(std::floor(col(sp.hi))) + 1);
+      int h0 = c1 + 1, h1 = c1;  // pixel columns wholly in the hole, one spare each side
+      if (hole.lo <= hole.hi) h0 = int(std::ceil(col(hole.lo))) + 1, h1 = int(std::floor(col(hole.hi))) - 1;
+      // Pixel columns whose centres lie in the shape shrunk by more than a
+      // pixel's reach: every sample of theirs hits, with a wide margin.
+      Span inner{HUGE_VAL, -HUGE_VAL};
+      const double mi = kSpanReach;
+      switch (sh.k) {
+        case 'r': {
+          double dy = y - sh.y;
+          inner = Span{};
+          inner.atMost(p.ca, sh.hw - mi - dy * p.sa);
+          inner.atMost(-p.ca, sh.hw - mi + dy * p.sa);
+          inner.atMost(-p.sa, sh.hh - mi - dy * p.ca);
+          inner.atMost(p.sa, sh.hh - mi + dy * p.ca);
+          inner.lo += sh.x, inner.hi += sh.x;
+          break;
+        }
+        case 't':
+          if (!p.flat) {
+            inner = Span{};
+            for (const auto& e : p.edge) inner.atMost(-e[0], e[1] * y + e[2] - mi);
+          }
+          break;
+        case 'c':
+          if (sh.r > mi) inner = Span{}, inner.within(sh.x, (sh.r - mi) * (sh.r - mi) - (y - sh.y) * (y - sh.y));
+          break;
+      }
+      int k0 = c1 + 1, k1 = c1;
+      if (inner.lo <= inner.hi)
+        k0 = std::max(c0, int(std::ceil(col(inner.lo)))), k1 = std::min(c1, int(std::floor(col(inner.hi))));
+      const float whole = float(SS * SS) * unit;
+      float* row = &cov[size_t(py) * N];
+      for (int px = c0; px <= c1; px++) {
+        if (px >= h0 && px <= h1) {
+          px = h1;
+          continue;
+        }
+        if (px >= k0 && px <= k1) {
+          for (int q = k0; q <= k1; q++) row[q] = std::min(1.0f, row[q] + whole);
+          px = k1;
+          continue;
+        }
+        Kind kind = p.classify(px - half + 0.5, y);
+        if (kind == kOut) continue;
+        int h = 0;
+        if (kind == kIn) {
+          h = SS * SS;
+        } else {
+          for (int sy = 0; sy < SS; sy++) {
+            double yy = py - half + (sy + 0.5) / SS;
+            for (int sx = 0; sx < SS; sx++) {
+              double xx = px - half + (sx + 0.5) / SS;
+              if (kind == kEdgeRadial ? p.inRadii(xx, yy) : p.in(xx, yy)) h++;
+            }
+          }
+        }
+        if (h > 0) row[px] = std::min(1.0f, row[px] + float(h) * unit);
+      }
+    }
+  }
+}
+
+void cover(const std::vector<CoverJob>& jobs, int N, int SS) {
+  std::vector<CoverWork> work;
+  int y0 = N, y1 = -1, width = 1;  // the rows of every area, and the widest
+  for (const CoverJob& j : jobs) {
+    CoverWork& w = work.emplace_back(CoverWork{j.shapes, j.cov, {}, {}, shapeArea(*j.shapes, N)});
+    w.cov->resize(size_t(N) * N);
+    for (const Shape& sh : *w.shapes) w.prepared.emplace_back(sh), w.boxes.push_back(boxOf(sh, N));
+    if (w.area.x0 > w.area.x1 || w.area.y0 > w.area.y1) continue;
+    y0 = std::min(y0, w.area.y0), y1 = std::max(y1, w.area.y1), width = std::max(width, w.area.x1 - w.area.x0 + 1);
+  }
+  // Each band of rows clears its rows of each area, then takes the shapes in
+  // order, so every pixel adds them up in the same order as one pass over the
+  // whole raster would.
+  forRowBands(y0, y1, width, [&](int b0, int b1) {
+    for (const CoverWork& w : work) {
+      const PixRect& a = w.area;
+      for (int y = std::max(b0, a.y0); y <= std::min(b1, a.y1) && a.x0 <= a.x1; y++)
+        std::fill(&(*w.cov)[size_t(y) * N + a.x0], &(*w.cov)[size_t(y) * N + a.x1] + 1, 0.0f);
+      addShapes(w, N, SS, b0, b1);
     }
   });
 }

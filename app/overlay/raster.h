@@ -21,10 +21,17 @@ struct PixRect {
 // shape's bounding box widened by one pixel, clipped.
 PixRect shapeArea(const std::vector<Shape>& shapes, int N);
 
-// Adds the coverage of each shape, in order, to an N x N raster (rows from the
-// top, origin in the middle): a pixel gets min(1, c + hits / SS^2) from the
-// SS x SS samples that fall in the shape.
-void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& cov);
+// Shapes and the raster their coverage goes to.
+struct CoverJob {
+  const std::vector<Shape>* shapes;
+  std::vector<float>* cov;
+};
+// For each job: sizes its raster N x N (rows from the top, origin in the
+// middle), clears it within shapeArea(shapes), and adds the coverage of each
+// shape in order: a pixel gets min(1, c + hits / SS^2) from the SS x SS
+// samples that fall in the shape. The jobs share one spread of rows over the
+// threads.
+void cover(const std::vector<CoverJob>& jobs, int N, int SS);
 
 // Three passes of a horizontal then vertical box blur of radius r over the N x N
 // raster `in` (values outside count as 0), into `out`; tmp is scratch. `in` is

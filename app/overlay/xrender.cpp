@@ -243,26 +243,19 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   // Each raster is +0 outside its rectangle, and only that part is cleared,
   // written or read.
   Scratch& sc = scratch(size_t(N) * N);
-  auto clearIn = [&](std::vector<float>& v, const PixRect& r) {
-    v.resize(size_t(N) * N);
-    forRowBands(r.y0, r.y1, r.x1 - r.x0 + 1, [&](int b0, int b1) {
-      for (int y = b0; y <= b1; y++) std::fill(&v[size_t(y) * N + r.x0], &v[size_t(y) * N + r.x1] + 1, 0.0f);
-    });
-  };
   std::vector<float>& fill = sc.fill;
   const PixRect fillArea = shapeArea(shapes, N);
-  clearIn(fill, fillArea);
-  cover(shapes, N, SS, fill);
   std::vector<float>& outline = sc.outline;
   PixRect outlineArea;
+  std::vector<Shape> grown;
+  std::vector<CoverJob> jobs = {{&shapes, &fill}};
   if (c.ol.on) {
-    std::vector<Shape> grown;
     double w = outlineWidth(c, scale);
     for (const Shape& s : shapes) grown.push_back(growShape(s, w));
     outlineArea = shapeArea(grown, N);
-    clearIn(outline, outlineArea);
-    cover(grown, N, SS, outline);
+    jobs.push_back({&grown, &outline});
   }
+  cover(jobs, N, SS);
   std::vector<float>& glow = sc.glow;
   PixRect glowArea;
   if (c.glow.on) glowArea = blur3(fill, glow, sc.tmp, N, glowRadius(c, scale), fillArea);
