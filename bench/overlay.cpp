@@ -36,6 +36,30 @@
 // picture's bilinear sampling (four samples a pixel, each weight divided by
 // 255 as before); the rest is shape coverage (the dashed ring's angles), the
 // glow's blur and the blend, each already spread over the threads.
+//
+// The final pass a chunk of 128 pixels at a time, the picture's texel
+// addresses worked out for a whole chunk before its samples are read (two
+// pixels an instruction, from texels with a zero border instead of bounds
+// tests), a dashed ring's angle tests from a polynomial arc tangent with a
+// margin (atan2 only for samples near a dash's end), the columns inside a
+// shape filled without testing, the shapes' and the outline's coverage in one
+// spread of rows, and up to eight threads that watch for the next set of
+// bands for 300 us before they sleep; the "fnv" counter is the same. Measured
+// with the machine's load average at 8.6-9.5 (other builds and tests
+// running), under taskset -c 2-7, the code before and after in one run each,
+// 2026-12-17 (wall / CPU of the calling thread):
+//                              before                      after
+//   BM_RenderLargest/0..2      40.1-47.3 ms / 13.6-14.2 ms  17.4-22.0 ms / 9.2-12.2 ms
+// Still not within the 4 ms frame here. On one thread (rowBandThreads(1)) a
+// render now takes 25-35 ms as the machine's speed varies (45-65 before):
+// the final pass 16-21 ms, about two thirds of it the picture's bilinear
+// samples (four texels a pixel, each weight divided by 255 as before; the
+// loads and the chain from a pixel's place to its texels, not the divisions,
+// set the pace), the rest the glow's blend, the outline and fill and the
+// bytes; the coverage 6-9 ms, half of it the dashed ring's pixels; the glow's
+// blur 3-5 ms, bound by memory (it gains little past two threads). On the
+// six cores this machine lends, with its load near 8, a render's phases take
+// 9-14 ms together, the threads getting a share of their cores.
 #include <benchmark/benchmark.h>
 
 #include "base/base64.h"

@@ -1,147 +1,176 @@
-// The crosshair's final pass, a row at a time. The arithmetic of every pixel
-// is the plain blend's, operation for operation (divisions stay divisions), so
-// every byte is as the per-pixel code made it; it is only laid out in loops
-// over arrays that the compiler turns into several pixels per instruction.
+// The crosshair's final pass, a chunk of a row at a time. The arithmetic of
+// every pixel is the plain blend's, operation for operation (divisions stay
+// divisions), so every byte is as the per-pixel code made it; it is only laid
+// out in loops over small arrays that the compiler turns into several pixels
+// per instruction, and a chunk's layers stay in the first cache.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
+#include "overlay/lanes.h"
 #include "overlay/raster.h"
 
 namespace om {
 
 namespace {
 
-constexpr int kChunk = 128;  // pixels the picture works out together (its arrays stay in the first cache)
+std::mutex gTexMu;
 
-// The picture's four bilinear samples of a chunk, in the order the weights are
-// added: (0,0), (1,0), (0,1), (1,1). A sample outside the picture has weight 0
-// and colour 0, which adds nothing, as leaving it out does (every other
-// value is at least +0, and so is every sum).
-struct PicChunk {
-  double u[kChunk], v[kChunk];
-  double wt[4][kChunk];
-  double col[4][3][kChunk];
-  double pr[kChunk], pg[kChunk], pb[kChunk], a[kChunk];  // straight colour and alpha
-};
-
-// to[i] = from[i] where al[i] > 0. One plane a loop: the compiler keeps a
-// single choice per loop free of branches.
-void keepWhere(double* __restrict to, const double* __restrict from, const double* __restrict al, int n) {
-  for (int i = 0; i < n; i++) {
-    const double old = to[i], fresh = from[i];
-    to[i] = al[i] > 0 ? fresh : old;
-  }
-}
-
-// Colour c (per pixel, or one for all) with alpha al[i] over the n <= kChunk
-// pixels of L from `at`. Every new value is worked out first and kept where
-// the alpha is above 0: a choice the compiler makes without branches, where
-// it would leave a division under a branch otherwise.
-template <bool PerPixel>
-void overRun(RowLayers& L, int at, int n, const double* __restrict al, const double* __restrict cr,
-             const double* __restrict cg, const double* __restrict cb) {
-  double nr[kChunk], ng[kChunk], nb[kChunk], na[kChunk];
-  double* __restrict R = L.r.data() + at;
-  double* __restrict G = L.g.data() + at;
-  double* __restrict B = L.b.data() + at;
-  double* __restrict A = L.a.data() + at;
-  const double r0 = *cr, g0 = *cg, b0 = *cb;
-  for (int i = 0; i < n; i++) {
-    const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
-    const double r = PerPixel ? cr[i] : r0, g = PerPixel ? cg[i] : g0, b = PerPixel ? cb[i] : b0;
-    nr[i] = (r * a + R[i] * keep) / to, ng[i] = (g * a + G[i] * keep) / to, nb[i] = (b * a + B[i] * keep) / to;
-    na[i] = to;
-  }
-  keepWhere(R, nr, al, n), keepWhere(G, ng, al, n), keepWhere(B, nb, al, n), keepWhere(A, na, al, n);
+// Whether p[0 .. 3] are all +0 (every bit 0).
+bool allPlusZero4(const double* p) {
+  uint64_t bits[4];
+  std::memcpy(bits, p, sizeof bits);
+  return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
 }
 
 }  // namespace
 
-void RowLayers::reset(int n) {
-  for (std::vector<double>* v : {&r, &g, &b, &a}) v->assign(size_t(n), 0.0);
+std::shared_ptr<const PicTexels> picTexels(const std::shared_ptr<const Image>& im) {
+  // The last picture's texels: a crosshair shows one picture at a time.
+  static std::shared_ptr<const PicTexels> last;
+  std::lock_guard<std::mutex> l(gTexMu);
+  if (last && last->im == im) return last;
+  auto t = std::make_shared<PicTexels>();
+  t->im = im;
+  t->w = im->w, t->h = im->h, t->stride = im->w + 3;
+  t->texel.assign(size_t(t->stride) * size_t(im->h + 3) * 4, 0.0);
+  for (int y = 0; y < im->h; y++)
+    for (int x = 0; x < im->w; x++) {
+      const uint8_t* q = &im->rgba[(size_t(y) * im->w + x) * 4];
+      double* d = &t->texel[((size_t(y) + 1) * t->stride + size_t(x) + 1) * 4];
+      d[0] = q[0], d[1] = q[1], d[2] = q[2], d[3] = q[3];
+    }
+  last = t;
+  return last;
 }
 
-void overColour(RowLayers& L, int i0, int i1, const double* al, const Rgb& c) {
-  const double col[3] = {c.r, c.g, c.b};
-  for (int c0 = i0; c0 <= i1; c0 += kChunk)
-    overRun<false>(L, c0, std::min(kChunk, i1 - c0 + 1), al + c0, col, col + 1, col + 2);
+void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
+  double* R = L.r + i0;
+  double* G = L.g + i0;
+  double* B = L.b + i0;
+  double* A = L.a + i0;
+  const double* al = L.al + i0;
+  const int n = i1 - i0 + 1;
+  // Two pixels at a time: every new value is worked out, then kept where the
+  // alpha is above 0 (a choice without branches; a division under a branch
+  // would cost more).
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const V2 a = load2(al + i), was = load2(A + i), keep = was * (1 - a), to = a + was * (1 - a);
+    const M2 on = a > 0;
+    store2(R + i, on ? (c.r * a + load2(R + i) * keep) / to : load2(R + i));
+    store2(G + i, on ? (c.g * a + load2(G + i) * keep) / to : load2(G + i));
+    store2(B + i, on ? (c.b * a + load2(B + i) * keep) / to : load2(B + i));
+    store2(A + i, on ? to : was);
+  }
+  if (i < n && al[i] > 0) {
+    const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
+    R[i] = (c.r * a + R[i] * keep) / to, G[i] = (c.g * a + G[i] * keep) / to, B[i] = (c.b * a + B[i] * keep) / to;
+    A[i] = to;
+  }
 }
 
-void overColourSparse(RowLayers& L, int i0, int i1, const double* al, const Rgb& c) {
+void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
   for (int i = i0; i <= i1; i++) {
-    const double a = al[i];
+    if (i + 3 <= i1 && allPlusZero4(L.al + i)) {  // four pixels left as they are
+      i += 3;
+      continue;
+    }
+    const double a = L.al[i];
     if (!(a > 0)) continue;
-    const double was = L.a[size_t(i)], na = a + was * (1 - a), keep = was * (1 - a);
-    L.r[size_t(i)] = (c.r * a + L.r[size_t(i)] * keep) / na;
-    L.g[size_t(i)] = (c.g * a + L.g[size_t(i)] * keep) / na;
-    L.b[size_t(i)] = (c.b * a + L.b[size_t(i)] * keep) / na;
-    L.a[size_t(i)] = na;
+    const double was = L.a[i], na = a + was * (1 - a), keep = was * (1 - a);
+    L.r[i] = (c.r * a + L.r[i] * keep) / na;
+    L.g[i] = (c.g * a + L.g[i] * keep) / na;
+    L.b[i] = (c.b * a + L.b[i] * keep) / na;
+    L.a[i] = na;
   }
 }
 
-void overPicture(RowLayers& L, int lo, int x0, int x1, int py, const PicPlace& p) {
-  const Image& im = *p.im;
-  const int w = im.w, h = im.h;
-  const double k = p.k, pcr = p.cos, psr = p.sin, half = p.half;
-  const double dy = py + 0.5 - half;
-  static thread_local PicChunk c;
-  for (int c0 = x0; c0 <= x1; c0 += kChunk) {
-    const int n = std::min(kChunk, x1 - c0 + 1);
-    // Where each pixel centre falls in the picture.
-    for (int i = 0; i < n; i++) {
-      const double dx = (c0 + i) + 0.5 - half;
-      c.u[i] = (dx * pcr - dy * psr) / k + w / 2.0 - 0.5;
-      c.v[i] = (dx * psr + dy * pcr) / k + h / 2.0 - 0.5;
-    }
-    // The samples: weight before its division by 255, and colour.
-    for (int i = 0; i < n; i++) {
-      const double u = c.u[i], v = c.v[i];
-      if (u < -1 || v < -1 || u > w || v > h) {  // beyond the bilinear reach: no weight
-        for (int s = 0; s < 4; s++) c.wt[s][i] = 0, c.col[s][0][i] = c.col[s][1][i] = c.col[s][2][i] = 0;
-        continue;
-      }
-      const int iu = int(std::floor(u)), iv = int(std::floor(v));
-      const double fu = u - iu, fv = v - iv;
-      if (iu >= 0 && iv >= 0 && iu + 1 < w && iv + 1 < h) {  // all four samples inside
-        const double wu[2] = {1 - std::abs(0 - fu), 1 - std::abs(1 - fu)};
-        const double wv[2] = {1 - std::abs(0 - fv), 1 - std::abs(1 - fv)};
-        const uint8_t* row[2] = {&im.rgba[(size_t(iv) * w + iu) * 4], &im.rgba[(size_t(iv + 1) * w + iu) * 4]};
-        for (int s = 0; s < 4; s++) {
-          const uint8_t* q = row[s >> 1] + (s & 1) * 4;
-          c.wt[s][i] = wu[s & 1] * wv[s >> 1] * q[3];
-          c.col[s][0][i] = q[0], c.col[s][1][i] = q[1], c.col[s][2][i] = q[2];
-        }
-        continue;
-      }
-      for (int j = 0; j < 2; j++)
-        for (int ii = 0; ii < 2; ii++) {
-          const int s = j * 2 + ii, x = iu + ii, y = iv + j;
-          double* col[3] = {&c.col[s][0][i], &c.col[s][1][i], &c.col[s][2][i]};
-          if (x < 0 || y < 0 || x >= w || y >= h) {
-            c.wt[s][i] = 0, *col[0] = *col[1] = *col[2] = 0;
-            continue;
-          }
-          const uint8_t* q = &im.rgba[(size_t(y) * w + x) * 4];
-          c.wt[s][i] = (1 - std::abs(ii - fu)) * (1 - std::abs(j - fv)) * q[3];
-          *col[0] = q[0], *col[1] = q[1], *col[2] = q[2];
-        }
-    }
-    // The weights, their sum and the weighted colours; then the picture over
-    // what is below (nothing, as it is the first layer, but as every layer).
-    for (int s = 0; s < 4; s++)
-      for (int i = 0; i < n; i++) c.wt[s][i] = c.wt[s][i] / 255.0;
-    for (int i = 0; i < n; i++) {
-      double sum = 0, cr = 0, cg = 0, cb = 0;
-      for (int s = 0; s < 4; s++) {
-        const double wt = c.wt[s][i];
-        sum += wt, cr += c.col[s][0][i] * wt, cg += c.col[s][1][i] * wt, cb += c.col[s][2][i] * wt;
-      }
-      c.pr[i] = float(cr / sum), c.pg[i] = float(cg / sum), c.pb[i] = float(cb / sum);
-      // No weight (sum +0) gives alpha 0: the picture leaves the pixel alone.
-      c.a[i] = double(float(sum)) * p.imgAlpha * p.alpha;
-    }
-    overRun<true>(L, c0 - lo, n, c.a, c.pr, c.pg, c.pb);
+// The picture's four bilinear samples of each pixel, in the order the
+// weights are added: (0,0), (1,0), (0,1), (1,1). A sample outside the picture
+// reads the texels' zero border: weight 0 and colour 0, which adds nothing, as
+// leaving it out does (every other value is at least +0, and so is every sum).
+// A pixel beyond the bilinear reach reads the zero corner with weights 1, 0,
+// 0, 0: no weight at all, and the layer leaves it alone. Two pixels at a time;
+// with n odd, the pixel after the last is worked out too (L has room for it).
+void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
+  const PicTexels& t = *p.tex;
+  const double* tex = t.texel.data();
+  const size_t down = size_t(t.stride) * 4;  // from a texel to the one below it
+  const double k = p.k, w = t.w, h = t.h, w2 = t.w / 2.0, h2 = t.h / 2.0, half = p.half, stride = t.stride;
+  const double dy = py + 0.5 - half, dys = dy * p.sin, dyc = dy * p.cos;
+  // Division by a power of two is multiplication by its exact inverse.
+  int e;
+  const bool byInverse = std::frexp(k, &e) == 0.5;
+  const double inv = 1 / k;
+  const double round = 0x1.8p52;  // x + round - round: x rounded to a whole number
+  const bool plain = p.imgAlpha == 1 && p.alpha == 1;
+  double* __restrict R = L.r + at;
+  double* __restrict G = L.g + at;
+  double* __restrict B = L.b + at;
+  double* __restrict A = L.a + at;
+  // First where every pixel falls in the picture, then its samples: the
+  // second loop finds every address worked out, and the processor can fetch
+  // the texels of several pixels at once.
+  double fus[kChunk + 1], fvs[kChunk + 1];
+  size_t from[kChunk + 1];
+  for (int i = 0; i < n; i += 2) {
+    const V2 dx = V2{double(x0 + i), double(x0 + i + 1)} + 0.5 - half;
+    const V2 su = dx * p.cos - dys, sv = dx * p.sin + dyc;
+    const V2 u = (byInverse ? su * inv : su / k) + w2 - 0.5, v = (byInverse ? sv * inv : sv / k) + h2 - 0.5;
+    const M2 reach = (u >= -1) & (v >= -1) & (u <= w) & (v <= h);
+    const V2 uc = reach ? u : 0, vc = reach ? v : 0;
+    V2 iu = uc + round - round, iv = vc + round - round;
+    iu = iu > uc ? iu - 1 : iu, iv = iv > vc ? iv - 1 : iv;  // floor
+    store2(fus + i, uc - iu), store2(fvs + i, vc - iv);
+    const V2 at = reach ? ((iv + 1) * stride + iu + 1) * 4 : 0;
+    from[i] = size_t(at[0]), from[i + 1] = size_t(at[1]);
   }
+  for (int i = 0; i < n; i += 2) {
+    const double* q[2] = {tex + from[i], tex + from[i + 1]};
+    const V2 fu = load2(fus + i), fv = load2(fvs + i);
+    const V2 wu0 = 1 - fu, wu1 = 1 - wu0, wv0 = 1 - fv, wv1 = 1 - wv0;
+    const V2 ws[4] = {wu0 * wv0, wu1 * wv0, wu0 * wv1, wu1 * wv1};
+    const size_t off[4] = {0, 4, down, down + 4};
+    V2 sum, r, g, b;
+    for (int s = 0; s < 4; s++) {
+      const V2 rg0 = load2(q[0] + off[s]), rg1 = load2(q[1] + off[s]);
+      const V2 ba0 = load2(q[0] + off[s] + 2), ba1 = load2(q[1] + off[s] + 2);
+      const V2 wt = ws[s] * highs(ba0, ba1) / 255.0;
+      if (s == 0) {
+        sum = wt, r = lows(rg0, rg1) * wt, g = highs(rg0, rg1) * wt, b = lows(ba0, ba1) * wt;
+      } else {
+        sum += wt, r += lows(rg0, rg1) * wt, g += highs(rg0, rg1) * wt, b += lows(ba0, ba1) * wt;
+      }
+    }
+    V2 pr = viaFloat(r / sum), pg = viaFloat(g / sum), pb = viaFloat(b / sum);
+    const V2 a = viaFloat(sum) * p.imgAlpha * p.alpha;
+    // The first layer over nothing: alpha a and colour (c a) / a. With both
+    // alpha factors 1, alpha and colour are floats: their product is exact,
+    // and so is its division by the alpha, which gives the colour back.
+    if (!plain) pr = pr * a / a, pg = pg * a / a, pb = pb * a / a;
+    const M2 on = a > 0;
+    store2(R + i, on ? pr : 0), store2(G + i, on ? pg : 0), store2(B + i, on ? pb : 0), store2(A + i, on ? a : 0);
+  }
+}
+
+void writeChunk(const Chunk& L, int n, uint8_t* out) {
+  // Two pixels at a time; pixels with alpha 0 come out as 0 bytes, like the
+  // untouched ones (their colour is finite).
+  typedef int I2 __attribute__((vector_size(8)));
+  uint32_t px[kChunk + 1];
+  for (int i = 0; i < n; i += 2) {
+    V2 A = load2(L.a + i);
+    A = A > 0 ? A : 0;
+    const I2 b = __builtin_convertvector(load2(L.b + i) * A + 0.5, I2) & 255;
+    const I2 g = __builtin_convertvector(load2(L.g + i) * A + 0.5, I2) & 255;
+    const I2 r = __builtin_convertvector(load2(L.r + i) * A + 0.5, I2) & 255;
+    const I2 a = __builtin_convertvector(A * 255 + 0.5, I2) & 255;
+    const I2 v = b | g << 8 | r << 16 | a << 24;
+    std::memcpy(px + i, &v, sizeof v);
+  }
+  std::memcpy(out, px, size_t(n) * 4);
 }
 
 }  // namespace om

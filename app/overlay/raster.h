@@ -21,10 +21,17 @@ struct PixRect {
 // shape's bounding box widened by one pixel, clipped.
 PixRect shapeArea(const std::vector<Shape>& shapes, int N);
 
-// Adds the coverage of each shape, in order, to an N x N raster (rows from the
-// top, origin in the middle): a pixel gets min(1, c + hits / SS^2) from the
-// SS x SS samples that fall in the shape.
-void cover(const std::vector<Shape>& shapes, int N, int SS, std::vector<float>& cov);
+// Shapes and the raster their coverage goes to.
+struct CoverJob {
+  const std::vector<Shape>* shapes;
+  std::vector<float>* cov;
+};
+// For each job: sizes its raster N x N (rows from the top, origin in the
+// middle), clears it within shapeArea(shapes), and adds the coverage of each
+// shape in order: a pixel gets min(1, c + hits / SS^2) from the SS x SS
+// samples that fall in the shape. The jobs share one spread of rows over the
+// threads.
+void cover(const std::vector<CoverJob>& jobs, int N, int SS);
 
 // Three passes of a horizontal then vertical box blur of radius r over the N x N
 // raster `in` (values outside count as 0), into `out`; tmp is scratch. `in` is
@@ -38,6 +45,9 @@ PixRect blur3(const std::vector<float>& in, std::vector<float>& out, std::vector
 // `minPixels` pixels of `width` each, else as one band on the calling thread.
 // Every band has its own rows, so writing only its own rows needs no lock.
 void forRowBands(int y0, int y1, int width, const std::function<void(int, int)>& fn);
+// Sets how many threads forRowBands may use, the calling thread included (1:
+// every band on the calling thread), and answers the number it replaces.
+int rowBandThreads(int n);
 
 // The x range of points on a line where a few linear conditions (a x <= c)
 // and distances from a centre hold; empty when lo > hi.
@@ -62,34 +72,50 @@ struct Span {
 
 namespace om {
 
-// One row of the crosshair's final pass: the straight colour (0..255) and
-// alpha of each pixel as the layers go over it, bottom up. Each layer gives
-// every pixel exactly what the plain per-pixel blend gives:
+// A chunk of one row of the crosshair's final pass: the straight colour
+// (0..255) and alpha of each pixel as the layers go over it, bottom up, and
+// the alpha of the layer going on. Each layer gives every pixel exactly what
+// the plain per-pixel blend gives:
 //   na = a + A (1 - a);  C = (c a + C A (1 - a)) / na;  A = na
-// and leaves pixels whose layer alpha is not above 0 as they are. The loops
-// run over whole rows so that the compiler can do several pixels at once.
-struct RowLayers {
-  std::vector<double> r, g, b, a;
-  void reset(int n);  // n pixels, nothing on them
+// and leaves pixels whose layer alpha is not above 0 as they are.
+constexpr int kChunk = 128;
+struct Chunk {
+  double r[kChunk + 1], g[kChunk + 1], b[kChunk + 1], a[kChunk + 1];  // one spare: pairs may run one over
+  double al[kChunk];
 };
 
 // One colour with alpha al[i] over the pixels i0 .. i1. Dense: for layers
 // that cover most of their pixels (the glow).
-void overColour(RowLayers& L, int i0, int i1, const double* al, const Rgb& c);
+void overColour(Chunk& L, int i0, int i1, const Rgb& c);
 // The same for layers that leave most pixels bare (the shapes, the outline):
 // only pixels with alpha above 0 are worked out.
-void overColourSparse(RowLayers& L, int i0, int i1, const double* al, const Rgb& c);
+void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c);
+
+// A picture's colour and alpha as numbers, four a texel (R G B A), with a
+// border of zero texels: one column and row before, two after.
+struct PicTexels {
+  std::shared_ptr<const Image> im;
+  int w = 0, h = 0, stride = 0;  // stride: texels a row, w + 3
+  std::vector<double> texel;
+};
+// The texels of a picture (kept for the last picture asked for).
+std::shared_ptr<const PicTexels> picTexels(const std::shared_ptr<const Image>& im);
 
 // Where the picture lies: bitmap pixels per picture pixel (k), the cosine and
 // sine that turn bitmap offsets into picture ones, the bitmap's half side, and
 // the two factors on the picture's own alpha (its layer's, then the whole
 // crosshair's).
 struct PicPlace {
-  const Image* im = nullptr;
+  const PicTexels* tex = nullptr;
   double k = 1, cos = 1, sin = 0, half = 0, imgAlpha = 1, alpha = 1;
 };
-// The picture, sampled bilinearly, over the pixels of bitmap row py in
-// columns x0 .. x1; element 0 of L is column `lo`.
-void overPicture(RowLayers& L, int lo, int x0, int x1, int py, const PicPlace& p);
+// The picture, sampled bilinearly, as the first layer of the n pixels of
+// bitmap row py from column x0, elements at .. at + n - 1 of L: it sets every
+// one of them.
+void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p);
+
+// The chunk's first n pixels as premultiplied B G R A bytes (0 where the
+// alpha is not above 0).
+void writeChunk(const Chunk& L, int n, uint8_t* out);
 
 }  // namespace om

@@ -1,6 +1,7 @@
 #include "overlay/xrender.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "overlay/raster.h"
@@ -242,26 +243,19 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   // Each raster is +0 outside its rectangle, and only that part is cleared,
   // written or read.
   Scratch& sc = scratch(size_t(N) * N);
-  auto clearIn = [&](std::vector<float>& v, const PixRect& r) {
-    v.resize(size_t(N) * N);
-    forRowBands(r.y0, r.y1, r.x1 - r.x0 + 1, [&](int b0, int b1) {
-      for (int y = b0; y <= b1; y++) std::fill(&v[size_t(y) * N + r.x0], &v[size_t(y) * N + r.x1] + 1, 0.0f);
-    });
-  };
   std::vector<float>& fill = sc.fill;
   const PixRect fillArea = shapeArea(shapes, N);
-  clearIn(fill, fillArea);
-  cover(shapes, N, SS, fill);
   std::vector<float>& outline = sc.outline;
   PixRect outlineArea;
+  std::vector<Shape> grown;
+  std::vector<CoverJob> jobs = {{&shapes, &fill}};
   if (c.ol.on) {
-    std::vector<Shape> grown;
     double w = outlineWidth(c, scale);
     for (const Shape& s : shapes) grown.push_back(growShape(s, w));
     outlineArea = shapeArea(grown, N);
-    clearIn(outline, outlineArea);
-    cover(grown, N, SS, outline);
+    jobs.push_back({&grown, &outline});
   }
+  cover(jobs, N, SS);
   std::vector<float>& glow = sc.glow;
   PixRect glowArea;
   if (c.glow.on) glowArea = blur3(fill, glow, sc.tmp, N, glowRadius(c, scale), fillArea);
@@ -298,12 +292,13 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   const Rgb olc = rgbOf(c.ol.color);
 
   PicPlace place;
-  if (im) place = {im.get(), k, pcr, psr, half, c.img.a, c.a};
+  std::shared_ptr<const PicTexels> tex = im ? picTexels(im) : nullptr;
+  if (im) place = {tex.get(), k, pcr, psr, half, c.img.a, c.a};
 
   auto rowIn = [](const PixRect& r, int py) { return r.y0 <= py && py <= r.y1 && r.x0 <= r.x1; };
+  const double glowA = c.glow.a;
   forRowBands(0, N - 1, N, [&](int b0, int b1) {
-    RowLayers L;
-    std::vector<double> al(static_cast<size_t>(N));
+    Chunk L{};
     for (int py = b0; py <= b1; py++) {
       const bool inFill = rowIn(fillArea, py), inOutline = c.ol.on && rowIn(outlineArea, py),
                  inGlow = c.glow.on && rowIn(glowArea, py);
@@ -313,37 +308,49 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
       if (inFill) lo = std::min(lo, fillArea.x0), hi = std::max(hi, fillArea.x1);
       if (inOutline) lo = std::min(lo, outlineArea.x0), hi = std::max(hi, outlineArea.x1);
       if (inGlow) lo = std::min(lo, glowArea.x0), hi = std::max(hi, glowArea.x1);
-      if (lo > hi) continue;
-      L.reset(hi - lo + 1);
       const size_t row = size_t(py) * N;
-      // The layers bottom up: picture, glow, outline, shapes. Each one's
-      // alpha is +0 outside its rectangle, which leaves those pixels alone.
-      if (picLo <= picHi) overPicture(L, lo, picLo, picHi, py, place);
-      if (inGlow) {
-        const float* gv = &glow[row];
-        for (int x = glowArea.x0; x <= glowArea.x1; x++) {
-          const double m = gv[x] * 1.6;
-          al[size_t(x - lo)] = (m < 1.0 ? m : 1.0) * c.glow.a * c.a;
+      for (int x0 = lo; x0 <= hi; x0 += kChunk) {
+        const int n = std::min(kChunk, hi - x0 + 1), x1 = x0 + n - 1;
+        // The columns of this chunk a layer covers, as chunk indices (empty when i0 > i1).
+        int i0, i1;
+        auto part = [&](bool on, int a0, int a1) {
+          i0 = on ? std::max(a0, x0) - x0 : 0, i1 = on ? std::min(a1, x1) - x0 : -1;
+          return i0 <= i1;
+        };
+        auto clear = [&](int from, int to) {
+          for (double* v : {L.r, L.g, L.b, L.a}) std::fill(v + from, v + to, 0.0);
+        };
+        // The layers bottom up: picture, glow, outline, shapes. Each one's
+        // alpha is +0 outside its rectangle, which leaves those pixels alone.
+        if (part(picLo <= picHi, picLo, picHi)) {
+          clear(0, i0);
+          pictureUnder(L, i0, x0 + i0, i1 - i0 + 1, py, place);
+          clear(i1 + 1, n);
+        } else {
+          clear(0, n);
         }
-        overColour(L, glowArea.x0 - lo, glowArea.x1 - lo, al.data(), col);
-      }
-      if (inOutline) {
-        const float* ov = &outline[row];
-        for (int x = outlineArea.x0; x <= outlineArea.x1; x++) al[size_t(x - lo)] = ov[x] * c.ol.a * c.a;
-        overColourSparse(L, outlineArea.x0 - lo, outlineArea.x1 - lo, al.data(), olc);
-      }
-      if (inFill) {
-        const float* fv = &fill[row];
-        for (int x = fillArea.x0; x <= fillArea.x1; x++) al[size_t(x - lo)] = fv[x] * c.a;
-        overColourSparse(L, fillArea.x0 - lo, fillArea.x1 - lo, al.data(), col);
-      }
-      for (int px = lo; px <= hi; px++) {
-        const size_t i = size_t(px - lo);
-        const double A = L.a[i];
-        if (A <= 0) continue;
-        uint8_t* q = &out.px[(row + px) * 4];
-        q[0] = uint8_t(L.b[i] * A + 0.5), q[1] = uint8_t(L.g[i] * A + 0.5), q[2] = uint8_t(L.r[i] * A + 0.5);
-        q[3] = uint8_t(A * 255 + 0.5);
+        // A layer whose alpha is +0 all along this chunk leaves it as it is.
+        auto bare = [&](const std::vector<float>& v) {
+          uint32_t any = 0;
+          for (int i = i0; i <= i1; i++) any |= std::bit_cast<uint32_t>(v[row + x0 + i]);
+          return any == 0;
+        };
+        if (part(inGlow, glowArea.x0, glowArea.x1) && !bare(glow)) {
+          const float* gv = &glow[row + x0];
+          for (int i = i0; i <= i1; i++) L.al[i] = std::min(gv[i] * 1.6, 1.0) * glowA * c.a;  // glow values are never NaN
+          overColour(L, i0, i1, col);
+        }
+        if (part(inOutline, outlineArea.x0, outlineArea.x1) && !bare(outline)) {
+          const float* ov = &outline[row + x0];
+          for (int i = i0; i <= i1; i++) L.al[i] = ov[i] * c.ol.a * c.a;
+          overColourSparse(L, i0, i1, olc);
+        }
+        if (part(inFill, fillArea.x0, fillArea.x1) && !bare(fill)) {
+          const float* fv = &fill[row + x0];
+          for (int i = i0; i <= i1; i++) L.al[i] = fv[i] * c.a;
+          overColourSparse(L, i0, i1, col);
+        }
+        writeChunk(L, n, &out.px[(row + x0) * 4]);
       }
     }
   });

@@ -1,0 +1,27 @@
+// Two doubles side by side (GCC's vector types), for the crosshair's loops
+// that the compiler does not widen by itself: each operation works on both
+// lanes at once and gives each lane exactly what the plain double operation
+// gives.
+#pragma once
+
+#include <cstring>
+
+namespace om {
+
+typedef double V2 __attribute__((vector_size(16)));
+typedef long long M2 __attribute__((vector_size(16)));  // a comparison's result: all ones where it holds
+typedef float F2 __attribute__((vector_size(8)));
+
+inline V2 load2(const double* p) {
+  V2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+// Each lane rounded to a float and back, as double(float(x)) does.
+inline V2 viaFloat(V2 x) { return __builtin_convertvector(__builtin_convertvector(x, F2), V2); }
+// Lane 0 of each, and lane 1 of each.
+inline V2 lows(V2 a, V2 b) { return __builtin_shuffle(a, b, M2{0, 2}); }
+inline V2 highs(V2 a, V2 b) { return __builtin_shuffle(a, b, M2{1, 3}); }
+
+}  // namespace om
