@@ -80,6 +80,12 @@ inline void fft(std::vector<cplx>& data, bool inverse) { fft(data.data(), data.s
 // answers that memory.
 void rfft(const double* x, cplx* X, size_t n);
 double* irfft(cplx* X, size_t n);
+// The circular autocorrelation of a real frame of n points (n a power of two,
+// 8 or more) from its power spectrum: P holds bins 0..n/2 (the rest mirror
+// them) and is used as scratch; r receives lags 0..n/2 at the scale irfft of
+// the power spectrum gives. The spectrum is even, so one real transform of n/2
+// points does the work of irfft's complex one of n/2.
+void acfFromPower(double* P, double* r, size_t n);
 // Builds the tables of every transform the voice path uses, so no block is
 // the first to need one.
 void warmFft();

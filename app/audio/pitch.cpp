@@ -22,6 +22,9 @@ constexpr int kLongN = 2048, kLongMaxLag = 1023;  // the long frame looks down t
 // long frame. The flag clears again only above kLowLeave, so a voice near the
 // edge does not flip between the two from block to block.
 constexpr double kLowEnter = 160, kLowLeave = 175;
+// The long frame's pitch only decides whether the voice is low, and is taken
+// every second block.
+constexpr int kLongEvery = 2;
 // The analysis and synthesis windows are both Hann; at a hop of a quarter
 // frame their product overlaps to 1.5, and the inverse transform adds a factor
 // of the frame length. Dividing by both gives unity gain with no shift.
@@ -29,21 +32,22 @@ constexpr double kSynthScale = 1.0 / (kN * 1.5);
 
 double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
 
-// The pitch of a windowed frame of n samples from its autocorrelation, the
-// inverse transform of its power spectrum (bins 0..n/2 in spec), looking at
-// lags kMinLag..maxLag (maxLag below half the frame); 0 when unvoiced or
-// silent. acf is scratch of n/2 + 1 bins.
-double periodPitch(const std::vector<cplx>& spec, std::vector<cplx>& acf, int n, int maxLag) {
+// The pitch of a windowed frame of n samples (n up to kLongN) from its
+// autocorrelation, the inverse transform of its power spectrum (bins 0..n/2 in
+// spec), looking at lags kMinLag..maxLag (maxLag below half the frame); 0 when
+// unvoiced or silent. power is scratch of n/2 + 1 values.
+double periodPitch(const cplx* spec, double* power, int n, int maxLag) {
   const int h = n / 2;
   double S = 0;
   for (int i = 0; i <= h; i++) {
     double p = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
-    acf[i] = {p, 0.0};
+    power[i] = p;
     S += i == 0 || i == h ? p : 2 * p;  // the bins above n/2 mirror these
   }
   if (!(S >= 0.0001)) return 0;
-  const double* ac = irfft(acf.data(), n);
-  auto r = [ac](int k) { return ac[k]; };
+  double ac[kLongN / 2 + 1];
+  acfFromPower(power, ac, n);
+  auto r = [&ac](int k) { return ac[k]; };
   double r0 = r(0);
   if (!(r0 > 0)) return 0;
   double c[kLongN / 2];
@@ -100,7 +104,24 @@ double voiceDSP::detectTime(const double* block) {
   return pitchFromSpec();
 }
 
-double voiceDSP::pitchFromSpec() { return periodPitch(spec, acf, kN, kMaxLag); }
+double voiceDSP::pitchFromSpec() { return periodPitch(spec.data(), acf.data(), kN, kMaxLag); }
+
+void voiceDSP::analyseLong() {
+  if (++longAge >= kLongEvery) {
+    longAge = 0;
+    double* frame = reinterpret_cast<double*>(longFull.data());
+    for (int i = 0; i < kLongN; i++) frame[i] = inLong[i] * winLong[i];
+    rfft(frame, longFull.data(), kLongN);
+    for (int i = 0; i < kBins; i++) specLong[i] = longFull[2 * i];
+    lowHz = periodPitch(longFull.data(), acfLong.data(), kLongN, kLongMaxLag);
+    return;
+  }
+  // Bin 2i of the long frame is bin i of the frame folded onto itself,
+  // x[t] + x[t + kN], so its even bins take a transform of kN points.
+  double* frame = reinterpret_cast<double*>(specLong.data());
+  for (int i = 0; i < kN; i++) frame[i] = inLong[i] * winLong[i] + inLong[i + kN] * winLong[i + kN];
+  rfft(frame, specLong.data(), kN);
+}
 
 void voiceDSP::pv(double* block) {
   // A vocoder that starts again after a pause must not replay the tail it
@@ -110,13 +131,12 @@ void voiceDSP::pv(double* block) {
     std::fill(lastPh.begin(), lastPh.end(), 0.0);
     std::fill(sumPh.begin(), sumPh.end(), 0.0);
     std::fill(lastPhLong.begin(), lastPhLong.end(), 0.0);
+    longAge = kLongEvery - 1;  // the long frame's pitch is taken at once
     pvActive = true;
   }
   pushFrame(block);
   f0 = pitchFromSpec();
-  double* frameLong = reinterpret_cast<double*>(specLong.data());
-  for (int i = 0; i < kLongN; i++) frameLong[i] = inLong[i] * winLong[i];
-  rfft(frameLong, specLong.data(), kLongN);
+  analyseLong();
 
   const double r = std::exp2(semis() / 12);
   double T = 1;
@@ -142,14 +162,13 @@ void voiceDSP::pv(double* block) {
   const double R = r * tuneRatio, F = std::exp2(fx.formant / 12);
   // A low voice that is shifted reads the long frame: its bin 2i lies at the
   // frequency of bin i here and advances by the same i*pi/2 per hop.
-  const double low = periodPitch(specLong, acfLong, kLongN, kLongMaxLag);
-  lowVoice = std::fabs(R - 1) > 0.002 && low > 0 && low < (lowVoice ? kLowLeave : kLowEnter);
+  lowVoice = std::fabs(R - 1) > 0.002 && lowHz > 0 && lowHz < (lowVoice ? kLowLeave : kLowEnter);
 
   // Analysis: magnitude and true frequency (in bins) of each bin. The phases
   // come first, in a loop of their own that runs two bins at a time.
   for (int i = 0; i < kBins; i++) {
     phNow[i] = fastAtan2(spec[i].imag(), spec[i].real());
-    phNowLong[i] = fastAtan2(specLong[2 * i].imag(), specLong[2 * i].real());
+    phNowLong[i] = fastAtan2(specLong[i].imag(), specLong[i].real());
   }
   double Ein = 0;
   auto advance = [](double phi, double& last, int i) {
@@ -162,7 +181,7 @@ void voiceDSP::pv(double* block) {
     // The long frame's even bins are taken at full weight: its peaks stand
     // twice as high as this frame's, but every other bin, with the peaks'
     // flanks, is left out, and the two cancel in the synthesis sum.
-    cplx x = spec[i], xl = specLong[2 * i];
+    cplx x = spec[i], xl = specLong[i];
     double dp = advance(phNow[i], lastPh[i], i), dpl = advance(phNowLong[i], lastPhLong[i], i);
     if (lowVoice) x = xl, dp = dpl;
     double m2 = x.real() * x.real() + x.imag() * x.imag();

@@ -8,8 +8,8 @@
 namespace om {
 
 voiceDSP::voiceDSP()
-    : inBuf(1024, 0.0), outAcc(2048, 0.0), win(1024), spec(513), acf(513), envSum(514, 0.0),
-      inLong(2048, 0.0), winLong(2048), specLong(1025), acfLong(1025) {
+    : inBuf(1024, 0.0), outAcc(2048, 0.0), win(1024), spec(513), acf(513, 0.0), envSum(514, 0.0),
+      inLong(2048, 0.0), winLong(2048), specLong(513), longFull(1025), acfLong(1025, 0.0) {
   for (int i = 0; i < 1024; i++) win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
   for (int i = 0; i < 2048; i++) winLong[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 2048);
   for (auto* v : {&lastPh, &sumPh, &mag, &frq, &env, &sMag, &sFrq, &lastPhLong, &phNow, &phNowLong}) v->assign(513, 0.0);

@@ -54,15 +54,21 @@ struct voiceDSP {
 
   // Internals of the pitch stage.
   void pushFrame(const double* block);
-  std::vector<cplx> acf;       // scratch of pitchFromSpec (513 bins)
+  std::vector<double> acf;     // scratch of pitchFromSpec (513 values)
   std::vector<double> phNow, phNowLong;  // scratch of pv: this frame's phases
   std::vector<double> envSum;  // scratch of the envelope
   bool pvActive = false;       // whether the previous block went through pv
   // A second, 2048-point analysis of the same stream for low voices, whose
   // harmonics lie closer together than a 1024-point frame can part.
   std::vector<double> inLong, winLong, lastPhLong;
-  std::vector<cplx> specLong, acfLong;  // bins 0..1024
+  std::vector<cplx> specLong;  // the even bins 0, 2, ..., 1024 of the long frame
+  std::vector<cplx> longFull;  // bins 0..1024, when its pitch is taken
+  std::vector<double> acfLong;  // scratch of its pitch (1025 values)
+  double lowHz = 0;             // the long frame's last pitch, 0 = unvoiced
+  int longAge = 0;              // blocks since it was taken
   bool lowVoice = false;  // whether the shift reads the long analysis
+  // Brings the long frame's even bins up to date, and its pitch when due.
+  void analyseLong();
 };
 
 // A processor with every buffer at its size and the starting values.
