@@ -37,15 +37,6 @@ void peakEQ::setPeak(double f, double q, double gainDb) {
   a2 = (1 - alpha / A) / a0;
 }
 
-double delay::frac(double x) const {
-  if (!(x >= 0)) x = 0;
-  double lim = (double)b.size() - 2;
-  if (x > lim) x = lim > 0 ? lim : 0;
-  int n = (int)x;
-  double t = x - n;
-  return (1 - t) * at(n) + t * at(n + 1);
-}
-
 namespace {
 
 // Per transform size: the bit-reversal swaps and, stage after stage, the

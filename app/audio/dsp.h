@@ -63,7 +63,14 @@ struct delay {
   // The sample the next push overwrites.
   double oldest() const { return b[i + 1 == (int)b.size() ? 0 : i + 1]; }
   // The value x samples behind the newest, linearly interpolated.
-  double frac(double x) const;
+  double frac(double x) const {
+    if (!(x >= 0)) x = 0;
+    double lim = (double)b.size() - 2;
+    if (x > lim) x = lim > 0 ? lim : 0;
+    int n = (int)x;
+    double t = x - n;
+    return (1 - t) * at(n) + t * at(n + 1);
+  }
 };
 
 // In-place iterative radix-2 transform, unscaled in both directions (the

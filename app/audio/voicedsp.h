@@ -26,8 +26,9 @@ struct voiceDSP {
 
   biquad lc, hc, hc2, wob;
   delay echo{48000}, cho{2400};
-  std::vector<delay> combs, aps;
-  std::array<double, 6> combLp{};
+  static constexpr int kCombs = 6;
+  std::vector<delay> combs, aps;  // kCombs combs
+  std::array<double, kCombs> combLp{};
   double ph = 0, tph = 0, cph = 0, wph = 0;
   double crushHold = 0;
   int crushN = 0;
@@ -41,6 +42,9 @@ struct voiceDSP {
   // null) joins after the voice and its gain, just before the limiter, so
   // the sum never leaves the limiter's ceiling.
   void process(const float* in, float* out, const float* add = nullptr);
+
+  // The reverb over one block in place.
+  void reverbBlock(double* x);
 
   // The pitch shift in semitones the voice asks for.
   double semis() const;
