@@ -90,12 +90,12 @@ bool voiceDSP::needPV() const {
 }
 
 void voiceDSP::pushFrame(const double* block) {
-  std::memmove(inBuf.data(), inBuf.data() + kHop, sizeof(double) * (kN - kHop));
-  std::memcpy(inBuf.data() + kN - kHop, block, sizeof(double) * kHop);
   std::memmove(inLong.data(), inLong.data() + kHop, sizeof(double) * (kLongN - kHop));
   std::memcpy(inLong.data() + kLongN - kHop, block, sizeof(double) * kHop);
+  // The frame is the long frame's newest kN samples.
+  const double* in = inLong.data() + kLongN - kN;
   double* frame = reinterpret_cast<double*>(spec.data());
-  for (int i = 0; i < kN; i++) frame[i] = inBuf[i] * win[i];
+  for (int i = 0; i < kN; i++) frame[i] = in[i] * win[i];
   rfft(frame, spec.data(), kN);
 }
 
@@ -128,9 +128,10 @@ void voiceDSP::pv(double* block) {
   // held when it stopped, nor carry phases from back then.
   if (!pvActive) {
     std::fill(outAcc.begin(), outAcc.end(), 0.0);
-    std::fill(lastPh.begin(), lastPh.end(), 0.0);
     std::fill(sumPh.begin(), sumPh.end(), 0.0);
-    std::fill(lastPhLong.begin(), lastPhLong.end(), 0.0);
+    // Phases are measured from 0, as from a spectrum of ones.
+    std::fill(lastSpec.begin(), lastSpec.end(), cplx(1, 0));
+    std::fill(lastLong.begin(), lastLong.end(), cplx(1, 0));
     longAge = kLongEvery - 1;  // the long frame's pitch is taken at once
     pvActive = true;
   }
@@ -164,31 +165,30 @@ void voiceDSP::pv(double* block) {
   // frequency of bin i here and advances by the same i*pi/2 per hop.
   lowVoice = std::fabs(R - 1) > 0.002 && lowHz > 0 && lowHz < (lowVoice ? kLowLeave : kLowEnter);
 
-  // Analysis: magnitude and true frequency (in bins) of each bin. The phases
-  // come first, in a loop of their own that runs two bins at a time.
+  // Analysis: magnitude and true frequency (in bins) of each bin of the frame
+  // the shift reads. Its phase advance since the last block is the angle of X
+  // times the conjugate of the last block's X (a bin that was 0 counts as 1).
+  // Both frames keep their last spectrum, so a switch costs no glitch. The
+  // long frame's even bins are taken at full weight: its peaks stand twice as
+  // high as this frame's, but every other bin, with the peaks' flanks, is left
+  // out, and the two cancel in the synthesis sum.
+  const cplx* X = lowVoice ? specLong.data() : spec.data();
+  const cplx* L = lowVoice ? lastLong.data() : lastSpec.data();
   for (int i = 0; i < kBins; i++) {
-    phNow[i] = fastAtan2(spec[i].imag(), spec[i].real());
-    phNowLong[i] = fastAtan2(specLong[i].imag(), specLong[i].real());
+    double lr = L[i].real(), li = L[i].imag();
+    lr = lr == 0 && li == 0 ? 1.0 : lr;
+    double xr = X[i].real(), xi = X[i].imag();
+    double dp = fastAtan2(xi * lr - xr * li, xr * lr + xi * li);
+    mag[i] = std::sqrt(xr * xr + xi * xi);
+    frq[i] = i + 4 * wrapPi(dp - i * (kPi / 2)) / kTwoPi;
   }
-  double Ein = 0;
-  auto advance = [](double phi, double& last, int i) {
-    double dp = phi - last - i * (kPi / 2);
-    last = phi;
-    return wrapPi(dp);
-  };
-  for (int i = 0; i < kBins; i++) {
-    // Both analyses keep their phases current, so a switch costs no glitch.
-    // The long frame's even bins are taken at full weight: its peaks stand
-    // twice as high as this frame's, but every other bin, with the peaks'
-    // flanks, is left out, and the two cancel in the synthesis sum.
-    cplx x = spec[i], xl = specLong[i];
-    double dp = advance(phNow[i], lastPh[i], i), dpl = advance(phNowLong[i], lastPhLong[i], i);
-    if (lowVoice) x = xl, dp = dpl;
-    double m2 = x.real() * x.real() + x.imag() * x.imag();
-    mag[i] = std::sqrt(m2);
-    Ein += m2;
-    frq[i] = i + 4 * dp / kTwoPi;
-  }
+  // The input's energy, in four sums that run side by side.
+  double e4[4] = {};
+  for (int i = 0; i < kBins; i++) e4[i & 3] += X[i].real() * X[i].real() + X[i].imag() * X[i].imag();
+  const double Ein = (e4[0] + e4[1]) + (e4[2] + e4[3]);
+  // This block's spectra become the last ones (spec is then free for the synthesis).
+  std::swap(spec, lastSpec);
+  std::swap(specLong, lastLong);
   // Envelope: the mean magnitude over 15 neighbouring bins.
   envSum[0] = 0;
   for (int i = 0; i < kBins; i++) envSum[i + 1] = envSum[i] + mag[i];
@@ -243,8 +243,8 @@ void voiceDSP::pv(double* block) {
   const double scale = norm * kSynthScale;
   for (int i = 0; i < kN; i++) outAcc[i] += y[i] * win[i] * scale;
   std::memcpy(block, outAcc.data(), sizeof(double) * kHop);
-  std::memmove(outAcc.data(), outAcc.data() + kHop, sizeof(double) * (outAcc.size() - kHop));
-  std::fill(outAcc.begin() + 768, outAcc.end(), 0.0);
+  std::memmove(outAcc.data(), outAcc.data() + kHop, sizeof(double) * (kN - kHop));
+  std::fill(outAcc.begin() + (kN - kHop), outAcc.end(), 0.0);
 }
 
 }  // namespace om

@@ -8,11 +8,11 @@
 namespace om {
 
 voiceDSP::voiceDSP()
-    : inBuf(1024, 0.0), outAcc(2048, 0.0), win(1024), spec(513), acf(513, 0.0), envSum(514, 0.0),
-      inLong(2048, 0.0), winLong(2048), specLong(513), longFull(1025), acfLong(1025, 0.0) {
+    : outAcc(1024, 0.0), win(1024), spec(513), lastSpec(513, 1.0), acf(513, 0.0), envSum(514, 0.0),
+      inLong(2048, 0.0), winLong(2048), specLong(513), lastLong(513, 1.0), longFull(1025), acfLong(1025, 0.0) {
   for (int i = 0; i < 1024; i++) win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
   for (int i = 0; i < 2048; i++) winLong[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 2048);
-  for (auto* v : {&lastPh, &sumPh, &mag, &frq, &env, &sMag, &sFrq, &lastPhLong, &phNow, &phNowLong}) v->assign(513, 0.0);
+  for (auto* v : {&sumPh, &mag, &frq, &env, &sMag, &sFrq}) v->assign(513, 0.0);
   // The classic 44.1 kHz comb and all-pass tunings, used unscaled; each line is
   // one longer than its delay.
   for (int n : {1558, 1618, 1492, 1423, 1278, 1357}) combs.emplace_back(n);

@@ -18,9 +18,10 @@ struct voiceDSP {
   double calib = 0;  // the user's calibrated pitch in Hz (0 = none); read by the pitch stage
 
   // Pitch stage (1024-point frames, hop 256).
-  std::vector<double> inBuf, outAcc, win;
-  std::vector<double> lastPh, sumPh, mag, frq, env, sMag, sFrq;
-  std::vector<cplx> spec;  // bins 0..512 of the frame, or of the synthesis
+  std::vector<double> outAcc, win;
+  std::vector<double> sumPh, mag, frq, env, sMag, sFrq;
+  std::vector<cplx> spec;      // bins 0..512 of the frame, or of the synthesis
+  std::vector<cplx> lastSpec;  // the frame's bins one block earlier (while the vocoder runs)
   double tuneRatio = 1, norm = 1;
   double f0 = 0;  // the last detected pitch in Hz, 0 = unvoiced
 
@@ -59,13 +60,13 @@ struct voiceDSP {
   // Internals of the pitch stage.
   void pushFrame(const double* block);
   std::vector<double> acf;     // scratch of pitchFromSpec (513 values)
-  std::vector<double> phNow, phNowLong;  // scratch of pv: this frame's phases
   std::vector<double> envSum;  // scratch of the envelope
   bool pvActive = false;       // whether the previous block went through pv
   // A second, 2048-point analysis of the same stream for low voices, whose
   // harmonics lie closer together than a 1024-point frame can part.
-  std::vector<double> inLong, winLong, lastPhLong;
+  std::vector<double> inLong, winLong;  // inLong's newest kN samples are the frame
   std::vector<cplx> specLong;  // the even bins 0, 2, ..., 1024 of the long frame
+  std::vector<cplx> lastLong;  // the same one block earlier
   std::vector<cplx> longFull;  // bins 0..1024, when its pitch is taken
   std::vector<double> acfLong;  // scratch of its pitch (1025 values)
   double lowHz = 0;             // the long frame's last pitch, 0 = unvoiced
