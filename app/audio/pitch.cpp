@@ -23,8 +23,8 @@ constexpr int kLongN = 2048, kLongMaxLag = 1023;  // the long frame looks down t
 // edge does not flip between the two from block to block.
 constexpr double kLowEnter = 160, kLowLeave = 175;
 // The long frame's pitch only decides whether the voice is low, and is taken
-// every second block.
-constexpr int kLongEvery = 2;
+// every fourth block.
+constexpr int kLongEvery = 4;
 // The analysis and synthesis windows are both Hann; at a hop of a quarter
 // frame their product overlaps to 1.5, and the inverse transform adds a factor
 // of the frame length. Dividing by both gives unity gain with no shift.
