@@ -38,12 +38,11 @@ double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
 // unvoiced or silent. power is scratch of n/2 + 1 values.
 double periodPitch(const cplx* spec, double* power, int n, int maxLag) {
   const int h = n / 2;
-  double S = 0;
-  for (int i = 0; i <= h; i++) {
-    double p = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
-    power[i] = p;
-    S += i == 0 || i == h ? p : 2 * p;  // the bins above n/2 mirror these
-  }
+  for (int i = 0; i <= h; i++) power[i] = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
+  // The frame's energy (the bins above n/2 mirror these), in four sums side by side.
+  double s4[4] = {};
+  for (int i = 1; i < h; i++) s4[i & 3] += power[i];
+  const double S = power[0] + power[h] + 2 * ((s4[0] + s4[1]) + (s4[2] + s4[3]));
   if (!(S >= 0.0001)) return 0;
   double ac[kLongN / 2 + 1];
   acfFromPower(power, ac, n);
@@ -54,10 +53,9 @@ double periodPitch(const cplx* spec, double* power, int n, int maxLag) {
   double best = -1e300;
   int at = kMinLag;
   const double scale = n / r0;
-  for (int L = kMinLag; L <= maxLag; L++) {
-    c[L] = r(L) * scale / (n - L);
+  for (int L = kMinLag; L <= maxLag; L++) c[L] = r(L) * scale / (n - L);
+  for (int L = kMinLag; L <= maxLag; L++)
     if (c[L] > best) best = c[L], at = L;
-  }
   if (!(best >= 0.45)) return 0;
   // A nearly as strong peak at a shorter lag is the true period, not an octave below it.
   for (int k = kMinLag; k < at; k++) {
