@@ -187,24 +187,35 @@ void voiceDSP::pv(double* block) {
   // This block's spectra become the last ones (spec is then free for the synthesis).
   std::swap(spec, lastSpec);
   std::swap(specLong, lastLong);
-  // Envelope: the mean magnitude over 15 neighbouring bins.
+  // Envelope: the mean magnitude over 15 neighbouring bins (fewer at the
+  // edges); the bins that have all 15 in a loop of their own.
   envSum[0] = 0;
   for (int i = 0; i < kBins; i++) envSum[i + 1] = envSum[i] + mag[i];
-  for (int i = 0; i < kBins; i++) {
+  auto edge = [this](int i) {
     int lo = std::max(0, i - 7), hi = std::min(kBins - 1, i + 7);
     env[i] = (envSum[hi + 1] - envSum[lo]) / (hi - lo + 1) + 1e-9;
-  }
+  };
+  for (int i = 0; i < 7; i++) edge(i);
+  for (int i = 7; i < kBins - 7; i++) env[i] = (envSum[i + 8] - envSum[i - 7]) / 15 + 1e-9;
+  for (int i = kBins - 7; i < kBins; i++) edge(i);
   // Shift: the strongest flattened contributor wins each target bin.
+  double flat[kBins];
+  for (int i = 0; i < kBins; i++) flat[i] = mag[i] / env[i];
   std::fill(sMag.begin(), sMag.end(), 0.0);
   std::fill(sFrq.begin(), sFrq.end(), 0.0);
   for (int i = 0; i < kBins; i++) {
     double jd = i * R + 0.5;  // rounded below: i * R is never negative
     if (!(jd >= 0 && jd < kBins)) continue;
     int j = (int)jd;
-    double flat = mag[i] / env[i];
-    if (flat > sMag[j]) sMag[j] = flat, sFrq[j] = frq[i] * R;
+    if (flat[i] > sMag[j]) sMag[j] = flat[i], sFrq[j] = frq[i] * R;
   }
-  // Synthesis with the envelope read at the warped place.
+  // Synthesis: each bin's running phase, then its amplitude with the
+  // envelope read at the warped place.
+  for (int j = 0; j < kBins; j++) {
+    double acc = sumPh[j] + (sFrq[j] - j) * kTwoPi / 4 + j * (kPi / 2);
+    // Kept within a turn so the running phase never loses precision.
+    sumPh[j] = wrapPi(acc);
+  }
   const double w = fx.whisper;
   double Eout = 0;
   for (int j = 0; j < kBins; j++) {
@@ -220,9 +231,6 @@ void voiceDSP::pv(double* block) {
       u = rnd.uniform();
       A = w * d * (0.8 * u + 0.6) + (1 - w) * A;
     }
-    double acc = sumPh[j] + (sFrq[j] - j) * kTwoPi / 4 + j * (kPi / 2);
-    // Kept within a turn so the running phase never loses precision.
-    sumPh[j] = wrapPi(acc);
     Eout += A * A;
     // The bin's amplitude and phase wait in sMag and sFrq for the loop below.
     sMag[j] = A;
