@@ -114,6 +114,11 @@ void voiceDSP::analyseLong() {
     lowHz = periodPitch(longFull.data(), acfLong.data(), kLongN, kLongMaxLag);
     return;
   }
+  // Between two pitches the even bins matter only while the voice may read
+  // them, in this block or the next: its pitch is low, or the next block
+  // takes a new one (a shift compares them with this block's).
+  const bool nextTakes = longAge + 1 >= kLongEvery;
+  if (!nextTakes && !(lowHz > 0 && lowHz < kLowLeave)) return;
   // Bin 2i of the long frame is bin i of the frame folded onto itself,
   // x[t] + x[t + kN], so its even bins take a transform of kN points.
   double* frame = reinterpret_cast<double*>(specLong.data());
