@@ -183,7 +183,7 @@ void voiceDSP::pv(double* block) {
     double xr = X[i].real(), xi = X[i].imag();
     double dp = fastAtan2(xi * lr - xr * li, xr * lr + xi * li);
     mag[i] = std::sqrt(xr * xr + xi * xi);
-    frq[i] = i + 4 * wrapPi(dp - i * (kPi / 2)) / kTwoPi;
+    frq[i] = i + wrapPi(dp - i * (kPi / 2)) * (2 / kPi);  // a turn per hop is 4 bins
   }
   // The input's energy, in four sums that run side by side.
   double e4[4] = {};
@@ -222,7 +222,7 @@ void voiceDSP::pv(double* block) {
     sumPh[j] = wrapPi(acc);
   }
   const double w = fx.whisper;
-  double Eout = 0;
+  double e4out[4] = {};  // the output's energy, in four sums side by side
   for (int j = 0; j < kBins; j++) {
     double o = j / F, d = 0;
     if (o <= kBins - 1) {
@@ -236,7 +236,7 @@ void voiceDSP::pv(double* block) {
       u = rnd.uniform();
       A = w * d * (0.8 * u + 0.6) + (1 - w) * A;
     }
-    Eout += A * A;
+    e4out[j & 3] += A * A;
     // The bin's amplitude and phase wait in sMag and sFrq for the loop below.
     sMag[j] = A;
     sFrq[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
@@ -246,6 +246,7 @@ void voiceDSP::pv(double* block) {
     fastSinCos(sFrq[j], sv, cv);
     spec[j] = {sMag[j] * cv, sMag[j] * sv};
   }
+  const double Eout = (e4out[0] + e4out[1]) + (e4out[2] + e4out[3]);
   if (Eout > 1e-12) {
     double g = std::clamp(std::sqrt(Ein / Eout), 0.3, 3.0);
     norm += 0.2 * (g - norm);
