@@ -37,15 +37,6 @@ void peakEQ::setPeak(double f, double q, double gainDb) {
   a2 = (1 - alpha / A) / a0;
 }
 
-double delay::frac(double x) const {
-  if (!(x >= 0)) x = 0;
-  double lim = (double)b.size() - 2;
-  if (x > lim) x = lim > 0 ? lim : 0;
-  int n = (int)x;
-  double t = x - n;
-  return (1 - t) * at(n) + t * at(n + 1);
-}
-
 namespace {
 
 // Per transform size: the bit-reversal swaps and, stage after stage, the
@@ -159,6 +150,41 @@ void fftSplit(double* __restrict re, double* __restrict im, size_t h, bool inver
       re[g] += tr, im[g] += ti;
     }
   }
+  // Two stages per pass while two remain: each point is loaded and stored
+  // once for both (the same arithmetic as one stage after the other).
+  for (; 2 * m <= h; m <<= 2) {
+    const size_t q = m / 2;  // the first stage's half; the second's is 2q
+    const double* w1r = wre;
+    const double* w1i = wim;
+    const double* w2r = wre + q;
+    const double* w2i = wim + q;
+    for (size_t g = 0; g < h; g += 2 * m) {
+      double* __restrict r0 = re + g;
+      double* __restrict r1 = re + g + q;
+      double* __restrict r2 = re + g + 2 * q;
+      double* __restrict r3 = re + g + 3 * q;
+      double* __restrict i0 = im + g;
+      double* __restrict i1 = im + g + q;
+      double* __restrict i2 = im + g + 2 * q;
+      double* __restrict i3 = im + g + 3 * q;
+      // The four quarters never overlap, which the compiler cannot see.
+#pragma GCC ivdep
+      for (size_t k = 0; k < q; k++) {
+        double wr = w1r[k], wi = sign * w1i[k];
+        double tr = wr * r1[k] - wi * i1[k], ti = wr * i1[k] + wi * r1[k];
+        double a0r = r0[k] + tr, a0i = i0[k] + ti, a1r = r0[k] - tr, a1i = i0[k] - ti;
+        double ur = wr * r3[k] - wi * i3[k], ui = wr * i3[k] + wi * r3[k];
+        double a2r = r2[k] + ur, a2i = i2[k] + ui, a3r = r2[k] - ur, a3i = i2[k] - ui;
+        double vr = w2r[k], vi = sign * w2i[k];
+        double br = vr * a2r - vi * a2i, bi = vr * a2i + vi * a2r;
+        r0[k] = a0r + br, i0[k] = a0i + bi, r2[k] = a0r - br, i2[k] = a0i - bi;
+        double xr = w2r[k + q], xi = sign * w2i[k + q];
+        double cr = xr * a3r - xi * a3i, ci = xr * a3i + xi * a3r;
+        r1[k] = a1r + cr, i1[k] = a1i + ci, r3[k] = a1r - cr, i3[k] = a1i - ci;
+      }
+    }
+    wre += 3 * q, wim += 3 * q;
+  }
   for (; m <= h; m <<= 1) {
     size_t half = m / 2;
     for (size_t g = 0; g < h; g += m) {
@@ -247,6 +273,41 @@ double* irfft(cplx* X, size_t n) {
   fftSplit(z.re, z.im, h, true, half);
   for (size_t m = 0; m < h; m++) d[2 * m] = z.re[m], d[2 * m + 1] = z.im[m];
   return d;
+}
+
+// With N = n/2, r_m = P_0 + (-1)^m P_N + 2 sum_(0<j<N) P_j cos(pi j m / N).
+// The N points y_j = (P_j + P_(N-j)) - 2 sin(pi j / N) (P_j - P_(N-j)) have the
+// transform Y_k whose real part is r_2k and whose imaginary part is
+// r_(2k-1) - r_(2k+1); r_1 is summed directly.
+void acfFromPower(double* P, double* r, size_t n) {
+  if (n < 8 || (n & (n - 1)) != 0) return;
+  const size_t N = n / 2;
+  // cos(pi j / N) and -sin(pi j / N) for j < N: the last stage of n points.
+  const FftPlan& full = plan(log2of(n));
+  const double* c = full.re.data() + N - 1;
+  const double* s = full.im.data() + N - 1;
+  double r1 = P[0] - P[N];
+  for (size_t j = 1; j < N; j++) r1 += 2 * c[j] * P[j];
+  P[0] += P[N];
+  for (size_t j = 1; j < N / 2; j++) {
+    double a = P[j], b = P[N - j], sum = a + b, dif = 2 * s[j] * (a - b);
+    P[j] = sum + dif, P[N - j] = sum - dif;
+  }
+  P[N / 2] *= 2;
+  // The transform's bins: on the stack up to the voice path's largest frame.
+  constexpr size_t kStack = 1024;
+  double stackY[kStack + 2];
+  std::vector<double> heapY;
+  double* Y = stackY;
+  if (N > kStack) heapY.resize(N + 2), Y = heapY.data();
+  rfft(P, reinterpret_cast<cplx*>(Y), N);
+  r[0] = Y[0];
+  r[1] = r1;
+  for (size_t k = 1; k < N / 2; k++) {
+    r[2 * k] = Y[2 * k];
+    r[2 * k + 1] = r[2 * k - 1] - Y[2 * k + 1];
+  }
+  r[N] = Y[N];
 }
 
 void setFlushToZero() {

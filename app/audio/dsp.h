@@ -63,7 +63,14 @@ struct delay {
   // The sample the next push overwrites.
   double oldest() const { return b[i + 1 == (int)b.size() ? 0 : i + 1]; }
   // The value x samples behind the newest, linearly interpolated.
-  double frac(double x) const;
+  double frac(double x) const {
+    if (!(x >= 0)) x = 0;
+    double lim = (double)b.size() - 2;
+    if (x > lim) x = lim > 0 ? lim : 0;
+    int n = (int)x;
+    double t = x - n;
+    return (1 - t) * at(n) + t * at(n + 1);
+  }
 };
 
 // In-place iterative radix-2 transform, unscaled in both directions (the
@@ -80,6 +87,12 @@ inline void fft(std::vector<cplx>& data, bool inverse) { fft(data.data(), data.s
 // answers that memory.
 void rfft(const double* x, cplx* X, size_t n);
 double* irfft(cplx* X, size_t n);
+// The circular autocorrelation of a real frame of n points (n a power of two,
+// 8 or more) from its power spectrum: P holds bins 0..n/2 (the rest mirror
+// them) and is used as scratch; r receives lags 0..n/2 at the scale irfft of
+// the power spectrum gives. The spectrum is even, so one real transform of n/2
+// points does the work of irfft's complex one of n/2.
+void acfFromPower(double* P, double* r, size_t n);
 // Builds the tables of every transform the voice path uses, so no block is
 // the first to need one.
 void warmFft();

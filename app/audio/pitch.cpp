@@ -22,6 +22,9 @@ constexpr int kLongN = 2048, kLongMaxLag = 1023;  // the long frame looks down t
 // long frame. The flag clears again only above kLowLeave, so a voice near the
 // edge does not flip between the two from block to block.
 constexpr double kLowEnter = 160, kLowLeave = 175;
+// The long frame's pitch only decides whether the voice is low, and is taken
+// every fourth block.
+constexpr int kLongEvery = 4;
 // The analysis and synthesis windows are both Hann; at a hop of a quarter
 // frame their product overlaps to 1.5, and the inverse transform adds a factor
 // of the frame length. Dividing by both gives unity gain with no shift.
@@ -29,31 +32,30 @@ constexpr double kSynthScale = 1.0 / (kN * 1.5);
 
 double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
 
-// The pitch of a windowed frame of n samples from its autocorrelation, the
-// inverse transform of its power spectrum (bins 0..n/2 in spec), looking at
-// lags kMinLag..maxLag (maxLag below half the frame); 0 when unvoiced or
-// silent. acf is scratch of n/2 + 1 bins.
-double periodPitch(const std::vector<cplx>& spec, std::vector<cplx>& acf, int n, int maxLag) {
+// The pitch of a windowed frame of n samples (n up to kLongN) from its
+// autocorrelation, the inverse transform of its power spectrum (bins 0..n/2 in
+// spec), looking at lags kMinLag..maxLag (maxLag below half the frame); 0 when
+// unvoiced or silent. power is scratch of n/2 + 1 values.
+double periodPitch(const cplx* spec, double* power, int n, int maxLag) {
   const int h = n / 2;
-  double S = 0;
-  for (int i = 0; i <= h; i++) {
-    double p = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
-    acf[i] = {p, 0.0};
-    S += i == 0 || i == h ? p : 2 * p;  // the bins above n/2 mirror these
-  }
+  for (int i = 0; i <= h; i++) power[i] = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
+  // The frame's energy (the bins above n/2 mirror these), in four sums side by side.
+  double s4[4] = {};
+  for (int i = 1; i < h; i++) s4[i & 3] += power[i];
+  const double S = power[0] + power[h] + 2 * ((s4[0] + s4[1]) + (s4[2] + s4[3]));
   if (!(S >= 0.0001)) return 0;
-  const double* ac = irfft(acf.data(), n);
-  auto r = [ac](int k) { return ac[k]; };
+  double ac[kLongN / 2 + 1];
+  acfFromPower(power, ac, n);
+  auto r = [&ac](int k) { return ac[k]; };
   double r0 = r(0);
   if (!(r0 > 0)) return 0;
   double c[kLongN / 2];
   double best = -1e300;
   int at = kMinLag;
   const double scale = n / r0;
-  for (int L = kMinLag; L <= maxLag; L++) {
-    c[L] = r(L) * scale / (n - L);
+  for (int L = kMinLag; L <= maxLag; L++) c[L] = r(L) * scale / (n - L);
+  for (int L = kMinLag; L <= maxLag; L++)
     if (c[L] > best) best = c[L], at = L;
-  }
   if (!(best >= 0.45)) return 0;
   // A nearly as strong peak at a shorter lag is the true period, not an octave below it.
   for (int k = kMinLag; k < at; k++) {
@@ -86,12 +88,12 @@ bool voiceDSP::needPV() const {
 }
 
 void voiceDSP::pushFrame(const double* block) {
-  std::memmove(inBuf.data(), inBuf.data() + kHop, sizeof(double) * (kN - kHop));
-  std::memcpy(inBuf.data() + kN - kHop, block, sizeof(double) * kHop);
   std::memmove(inLong.data(), inLong.data() + kHop, sizeof(double) * (kLongN - kHop));
   std::memcpy(inLong.data() + kLongN - kHop, block, sizeof(double) * kHop);
+  // The frame is the long frame's newest kN samples.
+  const double* in = inLong.data() + kLongN - kN;
   double* frame = reinterpret_cast<double*>(spec.data());
-  for (int i = 0; i < kN; i++) frame[i] = inBuf[i] * win[i];
+  for (int i = 0; i < kN; i++) frame[i] = in[i] * win[i];
   rfft(frame, spec.data(), kN);
 }
 
@@ -100,23 +102,45 @@ double voiceDSP::detectTime(const double* block) {
   return pitchFromSpec();
 }
 
-double voiceDSP::pitchFromSpec() { return periodPitch(spec, acf, kN, kMaxLag); }
+double voiceDSP::pitchFromSpec() { return periodPitch(spec.data(), acf.data(), kN, kMaxLag); }
+
+void voiceDSP::analyseLong() {
+  if (++longAge >= kLongEvery) {
+    longAge = 0;
+    double* frame = reinterpret_cast<double*>(longFull.data());
+    for (int i = 0; i < kLongN; i++) frame[i] = inLong[i] * winLong[i];
+    rfft(frame, longFull.data(), kLongN);
+    for (int i = 0; i < kBins; i++) specLong[i] = longFull[2 * i];
+    lowHz = periodPitch(longFull.data(), acfLong.data(), kLongN, kLongMaxLag);
+    return;
+  }
+  // Between two pitches the even bins matter only while the voice may read
+  // them, in this block or the next: its pitch is low, or the next block
+  // takes a new one (a shift compares them with this block's).
+  const bool nextTakes = longAge + 1 >= kLongEvery;
+  if (!nextTakes && !(lowHz > 0 && lowHz < kLowLeave)) return;
+  // Bin 2i of the long frame is bin i of the frame folded onto itself,
+  // x[t] + x[t + kN], so its even bins take a transform of kN points.
+  double* frame = reinterpret_cast<double*>(specLong.data());
+  for (int i = 0; i < kN; i++) frame[i] = inLong[i] * winLong[i] + inLong[i + kN] * winLong[i + kN];
+  rfft(frame, specLong.data(), kN);
+}
 
 void voiceDSP::pv(double* block) {
   // A vocoder that starts again after a pause must not replay the tail it
   // held when it stopped, nor carry phases from back then.
   if (!pvActive) {
     std::fill(outAcc.begin(), outAcc.end(), 0.0);
-    std::fill(lastPh.begin(), lastPh.end(), 0.0);
     std::fill(sumPh.begin(), sumPh.end(), 0.0);
-    std::fill(lastPhLong.begin(), lastPhLong.end(), 0.0);
+    // Phases are measured from 0, as from a spectrum of ones.
+    std::fill(lastSpec.begin(), lastSpec.end(), cplx(1, 0));
+    std::fill(lastLong.begin(), lastLong.end(), cplx(1, 0));
+    longAge = kLongEvery - 1;  // the long frame's pitch is taken at once
     pvActive = true;
   }
   pushFrame(block);
   f0 = pitchFromSpec();
-  double* frameLong = reinterpret_cast<double*>(specLong.data());
-  for (int i = 0; i < kLongN; i++) frameLong[i] = inLong[i] * winLong[i];
-  rfft(frameLong, specLong.data(), kLongN);
+  analyseLong();
 
   const double r = std::exp2(semis() / 12);
   double T = 1;
@@ -142,54 +166,63 @@ void voiceDSP::pv(double* block) {
   const double R = r * tuneRatio, F = std::exp2(fx.formant / 12);
   // A low voice that is shifted reads the long frame: its bin 2i lies at the
   // frequency of bin i here and advances by the same i*pi/2 per hop.
-  const double low = periodPitch(specLong, acfLong, kLongN, kLongMaxLag);
-  lowVoice = std::fabs(R - 1) > 0.002 && low > 0 && low < (lowVoice ? kLowLeave : kLowEnter);
+  lowVoice = std::fabs(R - 1) > 0.002 && lowHz > 0 && lowHz < (lowVoice ? kLowLeave : kLowEnter);
 
-  // Analysis: magnitude and true frequency (in bins) of each bin. The phases
-  // come first, in a loop of their own that runs two bins at a time.
+  // Analysis: magnitude and true frequency (in bins) of each bin of the frame
+  // the shift reads. Its phase advance since the last block is the angle of X
+  // times the conjugate of the last block's X (a bin that was 0 counts as 1).
+  // Both frames keep their last spectrum, so a switch costs no glitch. The
+  // long frame's even bins are taken at full weight: its peaks stand twice as
+  // high as this frame's, but every other bin, with the peaks' flanks, is left
+  // out, and the two cancel in the synthesis sum.
+  const cplx* X = lowVoice ? specLong.data() : spec.data();
+  const cplx* L = lowVoice ? lastLong.data() : lastSpec.data();
   for (int i = 0; i < kBins; i++) {
-    phNow[i] = fastAtan2(spec[i].imag(), spec[i].real());
-    phNowLong[i] = fastAtan2(specLong[2 * i].imag(), specLong[2 * i].real());
+    double lr = L[i].real(), li = L[i].imag();
+    lr = lr == 0 && li == 0 ? 1.0 : lr;
+    double xr = X[i].real(), xi = X[i].imag();
+    double dp = fastAtan2(xi * lr - xr * li, xr * lr + xi * li);
+    mag[i] = std::sqrt(xr * xr + xi * xi);
+    frq[i] = i + wrapPi(dp - i * (kPi / 2)) * (2 / kPi);  // a turn per hop is 4 bins
   }
-  double Ein = 0;
-  auto advance = [](double phi, double& last, int i) {
-    double dp = phi - last - i * (kPi / 2);
-    last = phi;
-    return wrapPi(dp);
-  };
-  for (int i = 0; i < kBins; i++) {
-    // Both analyses keep their phases current, so a switch costs no glitch.
-    // The long frame's even bins are taken at full weight: its peaks stand
-    // twice as high as this frame's, but every other bin, with the peaks'
-    // flanks, is left out, and the two cancel in the synthesis sum.
-    cplx x = spec[i], xl = specLong[2 * i];
-    double dp = advance(phNow[i], lastPh[i], i), dpl = advance(phNowLong[i], lastPhLong[i], i);
-    if (lowVoice) x = xl, dp = dpl;
-    double m2 = x.real() * x.real() + x.imag() * x.imag();
-    mag[i] = std::sqrt(m2);
-    Ein += m2;
-    frq[i] = i + 4 * dp / kTwoPi;
-  }
-  // Envelope: the mean magnitude over 15 neighbouring bins.
+  // The input's energy, in four sums that run side by side.
+  double e4[4] = {};
+  for (int i = 0; i < kBins; i++) e4[i & 3] += X[i].real() * X[i].real() + X[i].imag() * X[i].imag();
+  const double Ein = (e4[0] + e4[1]) + (e4[2] + e4[3]);
+  // This block's spectra become the last ones (spec is then free for the synthesis).
+  std::swap(spec, lastSpec);
+  std::swap(specLong, lastLong);
+  // Envelope: the mean magnitude over 15 neighbouring bins (fewer at the
+  // edges); the bins that have all 15 in a loop of their own.
   envSum[0] = 0;
   for (int i = 0; i < kBins; i++) envSum[i + 1] = envSum[i] + mag[i];
-  for (int i = 0; i < kBins; i++) {
+  auto edge = [this](int i) {
     int lo = std::max(0, i - 7), hi = std::min(kBins - 1, i + 7);
     env[i] = (envSum[hi + 1] - envSum[lo]) / (hi - lo + 1) + 1e-9;
-  }
+  };
+  for (int i = 0; i < 7; i++) edge(i);
+  for (int i = 7; i < kBins - 7; i++) env[i] = (envSum[i + 8] - envSum[i - 7]) / 15 + 1e-9;
+  for (int i = kBins - 7; i < kBins; i++) edge(i);
   // Shift: the strongest flattened contributor wins each target bin.
+  double flat[kBins];
+  for (int i = 0; i < kBins; i++) flat[i] = mag[i] / env[i];
   std::fill(sMag.begin(), sMag.end(), 0.0);
   std::fill(sFrq.begin(), sFrq.end(), 0.0);
   for (int i = 0; i < kBins; i++) {
     double jd = i * R + 0.5;  // rounded below: i * R is never negative
     if (!(jd >= 0 && jd < kBins)) continue;
     int j = (int)jd;
-    double flat = mag[i] / env[i];
-    if (flat > sMag[j]) sMag[j] = flat, sFrq[j] = frq[i] * R;
+    if (flat[i] > sMag[j]) sMag[j] = flat[i], sFrq[j] = frq[i] * R;
   }
-  // Synthesis with the envelope read at the warped place.
+  // Synthesis: each bin's running phase, then its amplitude with the
+  // envelope read at the warped place.
+  for (int j = 0; j < kBins; j++) {
+    double acc = sumPh[j] + (sFrq[j] - j) * kTwoPi / 4 + j * (kPi / 2);
+    // Kept within a turn so the running phase never loses precision.
+    sumPh[j] = wrapPi(acc);
+  }
   const double w = fx.whisper;
-  double Eout = 0;
+  double e4out[4] = {};  // the output's energy, in four sums side by side
   for (int j = 0; j < kBins; j++) {
     double o = j / F, d = 0;
     if (o <= kBins - 1) {
@@ -203,10 +236,7 @@ void voiceDSP::pv(double* block) {
       u = rnd.uniform();
       A = w * d * (0.8 * u + 0.6) + (1 - w) * A;
     }
-    double acc = sumPh[j] + (sFrq[j] - j) * kTwoPi / 4 + j * (kPi / 2);
-    // Kept within a turn so the running phase never loses precision.
-    sumPh[j] = wrapPi(acc);
-    Eout += A * A;
+    e4out[j & 3] += A * A;
     // The bin's amplitude and phase wait in sMag and sFrq for the loop below.
     sMag[j] = A;
     sFrq[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
@@ -216,6 +246,7 @@ void voiceDSP::pv(double* block) {
     fastSinCos(sFrq[j], sv, cv);
     spec[j] = {sMag[j] * cv, sMag[j] * sv};
   }
+  const double Eout = (e4out[0] + e4out[1]) + (e4out[2] + e4out[3]);
   if (Eout > 1e-12) {
     double g = std::clamp(std::sqrt(Ein / Eout), 0.3, 3.0);
     norm += 0.2 * (g - norm);
@@ -224,8 +255,8 @@ void voiceDSP::pv(double* block) {
   const double scale = norm * kSynthScale;
   for (int i = 0; i < kN; i++) outAcc[i] += y[i] * win[i] * scale;
   std::memcpy(block, outAcc.data(), sizeof(double) * kHop);
-  std::memmove(outAcc.data(), outAcc.data() + kHop, sizeof(double) * (outAcc.size() - kHop));
-  std::fill(outAcc.begin() + 768, outAcc.end(), 0.0);
+  std::memmove(outAcc.data(), outAcc.data() + kHop, sizeof(double) * (kN - kHop));
+  std::fill(outAcc.begin() + (kN - kHop), outAcc.end(), 0.0);
 }
 
 }  // namespace om

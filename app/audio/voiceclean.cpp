@@ -37,19 +37,26 @@ void micCleaner::denoise(double* block) {
   int s = std::clamp(cfg.NS, 1, 3) - 1;
   double o = over[s], m = floorG[s];
   if (frames < 1 << 30) frames++;
+  // Per bin without branches, so the loop runs two bins at a time; its
+  // vectors never overlap, which the compiler cannot see.
+  double *sm = smooth.data(), *nz = noise.data(), *pg = prevG.data(), *ps = prevSNR.data();
+  const double rise = kNoiseRise;
+  const bool start = frames <= 8, first = frames == 1;
+#pragma GCC ivdep
   for (int i = 0; i < kBins; i++) {
-    cplx X = spec[i];
-    double P = X.real() * X.real() + X.imag() * X.imag();
-    smooth[i] = frames == 1 ? P : 0.25 * P + 0.75 * smooth[i];
-    if (frames <= 8 || smooth[i] < noise[i]) noise[i] = smooth[i];
-    else noise[i] *= kNoiseRise;
-    noise[i] = std::max(noise[i], 1e-14);
-    double gamma = P / (2.2 * o * noise[i]);
-    double xi = 0.02 * std::max(gamma - 1, 0.0) + 0.98 * prevG[i] * prevG[i] * prevSNR[i];
+    double re = frame[2 * i], im = frame[2 * i + 1];
+    double P = re * re + im * im;
+    double sP = first ? P : 0.25 * P + 0.75 * sm[i];
+    sm[i] = sP;
+    double n = start || sP < nz[i] ? sP : nz[i] * rise;
+    n = std::max(n, 1e-14);
+    nz[i] = n;
+    double gamma = P / (2.2 * o * n);
+    double xi = 0.02 * std::max(gamma - 1, 0.0) + 0.98 * pg[i] * pg[i] * ps[i];
     double G = std::max(xi / (1 + xi), m);
-    prevG[i] = G;
-    prevSNR[i] = gamma;
-    spec[i] = {G * X.real(), G * X.imag()};
+    pg[i] = G;
+    ps[i] = gamma;
+    frame[2 * i] = G * re, frame[2 * i + 1] = G * im;
   }
   const double* y = irfft(spec.data(), kN);
   for (int k = 0; k < kN; k++) ola[k] += y[k] * win[k] / kN;

@@ -8,11 +8,11 @@
 namespace om {
 
 voiceDSP::voiceDSP()
-    : inBuf(1024, 0.0), outAcc(2048, 0.0), win(1024), spec(513), acf(513), envSum(514, 0.0),
-      inLong(2048, 0.0), winLong(2048), specLong(1025), acfLong(1025) {
+    : outAcc(1024, 0.0), win(1024), spec(513), lastSpec(513, 1.0), acf(513, 0.0), envSum(514, 0.0),
+      inLong(2048, 0.0), winLong(2048), specLong(513), lastLong(513, 1.0), longFull(1025), acfLong(1025, 0.0) {
   for (int i = 0; i < 1024; i++) win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
   for (int i = 0; i < 2048; i++) winLong[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 2048);
-  for (auto* v : {&lastPh, &sumPh, &mag, &frq, &env, &sMag, &sFrq, &lastPhLong, &phNow, &phNowLong}) v->assign(513, 0.0);
+  for (auto* v : {&sumPh, &mag, &frq, &env, &sMag, &sFrq}) v->assign(513, 0.0);
   // The classic 44.1 kHz comb and all-pass tunings, used unscaled; each line is
   // one longer than its delay.
   for (int n : {1558, 1618, 1492, 1423, 1278, 1357}) combs.emplace_back(n);
@@ -48,87 +48,131 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
   }
 
   const VoiceFx& v = fx;
-  // Counts from amounts go through a clamp before they become integers.
-  const int echoD = toCount(v.echoMs * (kRate / 1000), 0, (int)echo.b.size() - 1);
-  const int crushHoldN = toCount(10 * v.crush, 0, 10) + 1;
-  const double crushS = std::exp2(12 - 9 * v.crush);
-  const double ringStep = kTwoPi * v.ringHz / kRate, tremStep = kTwoPi * v.tremHz / kRate;
-  const double driveK = 30 * v.drive + 1, driveNorm = (1 + 0.3 * v.drive) / std::tanh(driveK);
-  const double combFb = 0.78 + 0.06 * v.reverb;
-  const double g = std::pow(10.0, v.gain / 20);
-  // The oscillators' sines, turned sample by sample from their phases now.
-  sineRun ringSin(ph, ringStep), choSin(cph, kTwoPi * 0.8 / kRate), tremSin(tph, tremStep);
-  const double cos2 = std::cos(2.0), sin2 = std::sin(2.0);
-
-  for (int i = 0; i < kBlock; i++) {
-    double s = x[i];
-    if (v.lowCut > 0) s = lc(s);
-    if (v.ring > 0) {
-      ph += ringStep;
+  // Each effect runs over the whole block before the next one starts: every
+  // stage keeps its own state, so the order of the loops changes no sample,
+  // and each loop holds only its own state.
+  if (v.lowCut > 0)
+    for (double& s : x) s = lc(s);
+  if (v.ring > 0) {
+    const double step = kTwoPi * v.ringHz / kRate, dry = 1 - v.ring, wet = 1.4 * v.ring;
+    sineRun sn(ph, step);  // the oscillator's sine, turned sample by sample from its phase now
+    for (double& s : x) {
+      ph += step;
       if (ph > kTwoPi) ph -= kTwoPi;
-      s = s * (1 - v.ring) + 1.4 * v.ring * s * ringSin.next();
+      s = s * dry + wet * s * sn.next();
     }
-    if (v.drive > 0) s = fastTanh(driveK * s) * driveNorm;
-    if (v.crush > 0) {
+  }
+  if (v.drive > 0) {
+    const double k = 30 * v.drive + 1, norm = (1 + 0.3 * v.drive) / std::tanh(k);
+    for (double& s : x) s = fastTanh(k * s) * norm;
+  }
+  if (v.crush > 0) {
+    // Counts from amounts go through a clamp before they become integers.
+    const int holdN = toCount(10 * v.crush, 0, 10) + 1;
+    const double steps = std::exp2(12 - 9 * v.crush);
+    for (double& s : x) {
       // ">=" so a shorter hold after a voice change still takes effect.
-      if (++crushN >= crushHoldN) {
+      if (++crushN >= holdN) {
         crushN = 0;
-        crushHold = std::round(s * crushS) / crushS;
+        crushHold = std::round(s * steps) / steps;
       }
       s = crushHold;
     }
-    if (v.highCut > 0) s = hc2(hc(s));
-    if (v.wobble > 0) {
+  }
+  if (v.highCut > 0)
+    for (double& s : x) s = hc2(hc(s));  // one loop, so the two filters' feedback paths overlap
+  if (v.wobble > 0) {
+    for (int i = 0; i < kBlock; i++) {
       wph = turn(wph + kTwoPi * 3.2 / kRate);
       if (i % 32 == 0) wob.set("lp", 300 + 2800 * (0.5 + 0.5 * std::sin(wph)), 4);
-      double y = wob(s);
-      s = 1.3 * v.wobble * y + (1 - v.wobble) * s;
+      x[i] = 1.3 * v.wobble * wob(x[i]) + (1 - v.wobble) * x[i];
     }
-    if (v.chorus > 0) {
+  }
+  if (v.chorus > 0) {
+    sineRun sn(cph, kTwoPi * 0.8 / kRate);
+    const double cos2 = std::cos(2.0), sin2 = std::sin(2.0);
+    for (double& s : x) {
       cph = turn(cph + kTwoPi * 0.8 / kRate);
       cho.push(s);
-      double sn = choSin.next(), sn2 = sn * cos2 + choSin.c * sin2;  // sin(cph + 2)
-      double d1 = cho.frac(480 + 300 * sn);
-      double d2 = cho.frac(700 + 280 * sn2);
+      double a = sn.next(), b = a * cos2 + sn.c * sin2;  // sin(cph + 2)
+      double d1 = cho.frac(480 + 300 * a);
+      double d2 = cho.frac(700 + 280 * b);
       s = v.chorus * (d1 + d2) / 2 + (1 - 0.5 * v.chorus) * s;
     }
-    if (v.trem > 0) {
-      tph = turn(tph + tremStep);
-      s = s * (1 - 0.5 * v.trem * (1 + tremSin.next()));
+  }
+  if (v.trem > 0) {
+    const double step = kTwoPi * v.tremHz / kRate;
+    sineRun sn(tph, step);
+    for (double& s : x) {
+      tph = turn(tph + step);
+      s = s * (1 - 0.5 * v.trem * (1 + sn.next()));
     }
-    if (v.echo > 0) {
-      double r = echo.at(echoD);
+  }
+  if (v.echo > 0) {
+    const int d = toCount(v.echoMs * (kRate / 1000), 0, (int)echo.b.size() - 1);
+    for (double& s : x) {
+      double r = echo.at(d);
       echo.push(0.45 * r + s);
       s = s + v.echo * r;
     }
-    if (v.reverb > 0) {
-      double sum = 0;
-      for (size_t j = 0; j < combs.size(); j++) {
-        double c = combs[j].oldest();
-        combLp[j] = 0.3 * combLp[j] + 0.7 * c;
-        combs[j].push(0.3 * s + combFb * combLp[j]);
-        sum += c;
-      }
-      for (auto& ap : aps) {
-        double d = ap.oldest();
-        ap.push(0.5 * d + sum);
-        sum = d - 0.5 * sum;
-      }
-      s = s * (1 - 0.4 * v.reverb) + 0.35 * v.reverb * sum;
-    }
-    if (v.noise > 0) {
+  }
+  if (v.reverb > 0) reverbBlock(x);
+  if (v.noise > 0) {
+    for (double& s : x) {
       double u = rnd.uniform();
       int n = rnd.below(4000);
       s += (2 * u - 1) * v.noise * 0.06;
       if (n == 0) s += (2 * rnd.uniform() - 1) * v.noise * 0.4;
     }
-    // Gain, what joins the voice, and a limiter that acts within the sample.
-    double y = s * g + (add ? finiteOr0(add[i]) : 0.0);
+  }
+  // Gain, what joins the voice, and a limiter that acts within the sample.
+  const double g = std::pow(10.0, v.gain / 20);
+  for (int i = 0; i < kBlock; i++) {
+    double y = x[i] * g + (add ? finiteOr0(add[i]) : 0.0);
     double e = std::fabs(y) * lim;
     if (e > 0.9) lim *= 0.9 / e;
     else lim = std::min(1.0, lim * 1.00005);
     out[i] = (float)std::clamp(y * lim, -1.0, 1.0);
   }
+}
+
+// Six combs side by side, then three all-passes in a row; every line reads
+// the slot it then overwrites. The combs run in one loop, so their six
+// feedback paths overlap in time.
+void voiceDSP::reverbBlock(double* x) {
+  const double fb = 0.78 + 0.06 * fx.reverb;
+  double* line[kCombs];
+  int len[kCombs], at[kCombs];
+  double lp[kCombs];
+  for (int j = 0; j < kCombs; j++) {
+    line[j] = combs[j].b.data(), len[j] = (int)combs[j].b.size(), at[j] = combs[j].i, lp[j] = combLp[j];
+  }
+  double sum[kBlock];
+  for (int t = 0; t < kBlock; t++) {
+    double in = 0.3 * x[t], s = 0;
+    for (int j = 0; j < kCombs; j++) {
+      if (++at[j] == len[j]) at[j] = 0;
+      double c = line[j][at[j]];
+      lp[j] = 0.3 * lp[j] + 0.7 * c;
+      line[j][at[j]] = in + fb * lp[j];
+      s += c;
+    }
+    sum[t] = s;
+  }
+  for (int j = 0; j < kCombs; j++) combs[j].i = at[j], combLp[j] = lp[j];
+  for (auto& ap : aps) {
+    double* b = ap.b.data();
+    const int n = (int)ap.b.size();
+    int at = ap.i;
+    for (double& s : sum) {
+      if (++at == n) at = 0;
+      double d = b[at];
+      b[at] = 0.5 * d + s;
+      s = d - 0.5 * s;
+    }
+    ap.i = at;
+  }
+  for (int t = 0; t < kBlock; t++) x[t] = x[t] * (1 - 0.4 * fx.reverb) + 0.35 * fx.reverb * sum[t];
 }
 
 }  // namespace om

@@ -18,16 +18,18 @@ struct voiceDSP {
   double calib = 0;  // the user's calibrated pitch in Hz (0 = none); read by the pitch stage
 
   // Pitch stage (1024-point frames, hop 256).
-  std::vector<double> inBuf, outAcc, win;
-  std::vector<double> lastPh, sumPh, mag, frq, env, sMag, sFrq;
-  std::vector<cplx> spec;  // bins 0..512 of the frame, or of the synthesis
+  std::vector<double> outAcc, win;
+  std::vector<double> sumPh, mag, frq, env, sMag, sFrq;
+  std::vector<cplx> spec;      // bins 0..512 of the frame, or of the synthesis
+  std::vector<cplx> lastSpec;  // the frame's bins one block earlier (while the vocoder runs)
   double tuneRatio = 1, norm = 1;
   double f0 = 0;  // the last detected pitch in Hz, 0 = unvoiced
 
   biquad lc, hc, hc2, wob;
   delay echo{48000}, cho{2400};
-  std::vector<delay> combs, aps;
-  std::array<double, 6> combLp{};
+  static constexpr int kCombs = 6;
+  std::vector<delay> combs, aps;  // kCombs combs
+  std::array<double, kCombs> combLp{};
   double ph = 0, tph = 0, cph = 0, wph = 0;
   double crushHold = 0;
   int crushN = 0;
@@ -42,6 +44,9 @@ struct voiceDSP {
   // the sum never leaves the limiter's ceiling.
   void process(const float* in, float* out, const float* add = nullptr);
 
+  // The reverb over one block in place.
+  void reverbBlock(double* x);
+
   // The pitch shift in semitones the voice asks for.
   double semis() const;
   bool needPV() const;
@@ -54,15 +59,21 @@ struct voiceDSP {
 
   // Internals of the pitch stage.
   void pushFrame(const double* block);
-  std::vector<cplx> acf;       // scratch of pitchFromSpec (513 bins)
-  std::vector<double> phNow, phNowLong;  // scratch of pv: this frame's phases
+  std::vector<double> acf;     // scratch of pitchFromSpec (513 values)
   std::vector<double> envSum;  // scratch of the envelope
   bool pvActive = false;       // whether the previous block went through pv
   // A second, 2048-point analysis of the same stream for low voices, whose
   // harmonics lie closer together than a 1024-point frame can part.
-  std::vector<double> inLong, winLong, lastPhLong;
-  std::vector<cplx> specLong, acfLong;  // bins 0..1024
+  std::vector<double> inLong, winLong;  // inLong's newest kN samples are the frame
+  std::vector<cplx> specLong;  // the even bins 0, 2, ..., 1024 of the long frame
+  std::vector<cplx> lastLong;  // the same one block earlier
+  std::vector<cplx> longFull;  // bins 0..1024, when its pitch is taken
+  std::vector<double> acfLong;  // scratch of its pitch (1025 values)
+  double lowHz = 0;             // the long frame's last pitch, 0 = unvoiced
+  int longAge = 0;              // blocks since it was taken
   bool lowVoice = false;  // whether the shift reads the long analysis
+  // Brings the long frame's even bins up to date, and its pitch when due.
+  void analyseLong();
 };
 
 // A processor with every buffer at its size and the starting values.

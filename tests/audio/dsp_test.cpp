@@ -123,6 +123,22 @@ TEST(Dsp, RealTransformsMatchTheComplexOne) {
   }
 }
 
+// The autocorrelation from a power spectrum against the inverse transform of
+// that spectrum.
+TEST(Dsp, AutocorrelationFromPowerMatchesTheInverse) {
+  voiceRng r;
+  for (size_t n : {8u, 16u, 1024u, 2048u}) {
+    std::vector<double> P(n / 2 + 1), got(n / 2 + 1);
+    for (auto& v : P) v = r.uniform();
+    std::vector<cplx> X(P.begin(), P.end());
+    const double* want = irfft(X.data(), n);
+    acfFromPower(P.data(), got.data(), n);
+    double worst = 0;
+    for (size_t m = 0; m <= n / 2; m++) worst = std::max(worst, std::fabs(got[m] - want[m]));
+    EXPECT_LT(worst, 1e-12 * n) << n;
+  }
+}
+
 // The fast forms against the library over wide ranges, with the signed zeros
 // and axes that pick atan2's quadrant.
 TEST(Dsp, FastFunctionsFollowTheLibrary) {
