@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kLmb = 1, kRmb = 2;
 constexpr auto kToastFor = std::chrono::milliseconds(1800);
+// How often the HUD info panel is looked at while nothing else changes.
+constexpr auto kInfoLook = std::chrono::milliseconds(50);
 
 // Panels reach their windows through a bitmap kept per window, resized when
 // the panel's size changes.
@@ -46,6 +48,10 @@ const PanelOps& realOps() {
 
 std::string monitorKey(const Monitor& m) {
   return std::to_string(m.X) + "," + std::to_string(m.Y) + "," + std::to_string(m.W) + "," + std::to_string(m.H);
+}
+
+bool sameMonitor(const Monitor& a, const Monitor& b) {
+  return a.X == b.X && a.Y == b.Y && a.W == b.W && a.H == b.H && a.Primary == b.Primary;
 }
 
 int panelRadius(const HudCfg& h, int height) {
@@ -105,9 +111,11 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
 }
 
 void composeBadge(Composer& s, Frame& f, const Config& c, bool panic) {
+  // The levels are read only while the sign is wanted: reading them keeps the
+  // audio service sampling.
+  if (!c.micSign || panic) return hidePanel(s.mic);
   AudioLevels lv = actionServices().levels();
-  bool on = lv.ok && lv.micMuted && c.micSign && !panic;
-  if (!on) return hidePanel(s.mic);
+  if (!lv.ok || !lv.micMuted) return hidePanel(s.mic);
   OvItem it;
   it.W = 115, it.H = 38, it.Text = "MIC MUTED", it.Col = 0xFFFFFF, it.Size = 15, it.Bold = true;
   s.mic.set(true, "mic", 115, 38, f.mon.X + (f.mon.W - 115) / 2, f.mon.Y + 18,
@@ -133,13 +141,29 @@ void composeToast(Composer& s, Frame& f) {
 
 void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   const HudCfg& h = c.hud;
-  // Everything the panels draw or depend on beyond their own keys: the look
-  // and the monitor, so a change always repaints and moves.
-  std::string look = "|" + h.corners + "|" + h.bgCol + "|" + ftoa1(h.bg) + "|" + h.accent + "|" + ftoa1(h.scale) +
-                     "|" + monitorKey(f.mon);
+  // The same settings, monitor and panic as the last frame: the notes panel
+  // (drawn from the settings alone) stays as it is, and the info panel, whose
+  // values change once a second at most (the clock, the timers, the sampler,
+  // the ping), is looked at every kInfoLook. The keys panel follows the keys
+  // every frame.
+  const bool same = s.hudKnown && f.drawCfg.ver == s.hudVer && sameMonitor(f.mon, s.hudMon) && panic == s.hudPanic;
+  if (!same) {
+    s.hudKnown = true, s.hudVer = f.drawCfg.ver, s.hudMon = f.mon, s.hudPanic = panic;
+    // Everything the panels draw or depend on beyond their own keys: the look
+    // and the monitor, so a change always repaints and moves.
+    s.hudLook = "|" + h.corners + "|" + h.bgCol + "|" + ftoa1(h.bg) + "|" + h.accent + "|" + ftoa1(h.scale) + "|" +
+                monitorKey(f.mon);
+    s.hudLabels.clear();
+    for (const auto& [name, k] : c.keys) s.hudLabels += "|" + name + "=" + k.label;
+  }
+  const std::string& look = s.hudLook;
   auto place = [&](const Corner& k) { return "|" + k.corner + "|" + ftoa1(k.x) + "|" + ftoa1(k.y); };
+  const bool lookAtInfo = !same || f.now < s.infoAt || f.now - s.infoAt >= kInfoLook;
 
-  if (h.info.on && !panic) {
+  if (!h.info.on || panic) {
+    hidePanel(s.info);
+  } else if (lookAtInfo) {
+    s.infoAt = f.now;
     std::chrono::system_clock::time_point start;
     {
       UiState& u = uiState();
@@ -152,8 +176,6 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     int r = panelRadius(h, p.h);
     s.info.set(p.w > 0, p.key + place(h.info) + look, p.w, p.h, at.x, at.y,
                [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
-  } else {
-    hidePanel(s.info);
   }
 
   if (h.keys.on && !panic) {
@@ -161,22 +183,20 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     Point at = placeXY(f.mon, h.keys, p.w, p.h);
     uint32_t bg = (actionServices().hudBg(h) & 0xFFFFFF) | 0x90000000;
     int r = panelRadius(h, p.h);
-    std::string labels;
-    for (const auto& [name, k] : c.keys) labels += "|" + name + "=" + k.label;
-    s.keys.set(true, p.key + place(h.keys) + look + labels, p.w, p.h, at.x, at.y,
+    s.keys.set(true, p.key + place(h.keys) + look + s.hudLabels, p.w, p.h, at.x, at.y,
                [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
   } else {
     hidePanel(s.keys);
   }
 
-  if (h.notes.on && !panic) {
+  if (!h.notes.on || panic) {
+    hidePanel(s.notes);
+  } else if (!same) {
     HudPanel p = actionServices().hudNotes(c);
     Point at = placeXY(f.mon, h.notes, std::max(1, p.w), std::max(1, p.h));
     int r = int(12 * h.scale);
     s.notes.set(p.w > 0, p.key + place(h.notes) + look, p.w, p.h, at.x, at.y,
                 [&](PanelBitmap& bm) { drawPanel(bm, 0xD8060C14, r, p.items); });
-  } else {
-    hidePanel(s.notes);
   }
 }
 

@@ -50,6 +50,15 @@ struct Composer {
   double fire = 0;  // this frame's level, in twelfths
   PanelWin mic, toast, info, keys, notes;
   bool ready = false;
+  // What the HUD panels were last worked out for: the settings version, the
+  // monitor and panic; the look and key labels that go into their keys; when
+  // the info panel was last looked at.
+  bool hudKnown = false;
+  uint64_t hudVer = 0;
+  Monitor hudMon;
+  bool hudPanic = false;
+  std::string hudLook, hudLabels;
+  UiClock::time_point infoAt{};
 };
 Composer& composer();
 // Starts the composition and the hotkeys' press memory afresh (a new UI loop).

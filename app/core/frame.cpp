@@ -1,5 +1,6 @@
 #include "core/frame.h"
 
+#include <array>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -86,8 +87,30 @@ void uiStart(UiLoop& u) {
   os::pumpMessages();
 }
 
-static void raiseOverlays(const Overlays& w) {
-  for (os::Window h : {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes}) os::raiseTopmost(h);
+// The overlay windows bottom to top, and which of them show (one bit each, in that order).
+static std::array<os::Window, 8> overlayOrder(const Overlays& w) {
+  return {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes};
+}
+
+static unsigned shownOverlays(const Overlays& w) {
+  unsigned bits = 0, bit = 1;
+  for (os::Window h : overlayOrder(w)) {
+    if (h && os::isVisible(h)) bits |= bit;
+    bit <<= 1;
+  }
+  return bits;
+}
+
+// Raises the shown overlays in their order. A hidden window is left where it
+// is (under Wine each raise costs some twenty round trips to its server, so
+// eight of them every 1.5 s were most of what an idle program cost): once
+// shown, it is raised with the others in the same frame.
+static void raiseOverlays(const Overlays& w, unsigned shown) {
+  unsigned bit = 1;
+  for (os::Window h : overlayOrder(w)) {
+    if (shown & bit) os::raiseTopmost(h);
+    bit <<= 1;
+  }
 }
 
 static void runTrayCmd(int cmd) {
@@ -139,7 +162,10 @@ bool uiFrame(UiLoop& u, int& waitMs) {
   lensStateStep(f);
   f.drawCfg = snapshot();
   composeOverlays(f);
-  if (f.due(Step::Topmost)) raiseOverlays(u.wins);
+  const unsigned shown = shownOverlays(u.wins);
+  const bool newlyShown = (shown & ~u.shown) != 0;
+  u.shown = shown;
+  if (f.due(Step::Topmost) || newlyShown) raiseOverlays(u.wins, shown);
   waitMs = f.fast ? 4 : 8;
   frameEnd(f);
   return true;

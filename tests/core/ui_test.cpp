@@ -1,6 +1,7 @@
 // The UI thread's frame loop on the fake desktop with a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -47,6 +48,15 @@ std::vector<std::string> raisedClasses() {
     for (int i : d.raised) r.push_back(d.windows[size_t(i)].cls);
   });
   return r;
+}
+
+// Marks the overlay windows of these classes shown (all of them without any),
+// as if each had something to show.
+void showOverlays(const std::vector<std::string>& classes = {}) {
+  fakeos::desk([&](fakeos::Desktop& d) {
+    for (auto& w : d.windows)
+      if (classes.empty() || std::find(classes.begin(), classes.end(), w.cls) != classes.end()) w.shown = true;
+  });
 }
 
 const std::vector<std::string> kTopmostOrder = {"TMX_Dim",   "TMX_Scope", "TMX_Cross", "TMX_Mic",
@@ -103,6 +113,7 @@ TEST(Periodic, EachStepRunsOnlyWhenStrictlyMoreThanItsIntervalPassed) {
 TEST_F(Ui, FirstFrameRunsEveryOwedStepReadsTheClockOnceAndWaits8ms) {
   fakeos::desk([](fakeos::Desktop& d) { d.monitors = {{1920, 0, 1280, 1024, false}, {0, 0, 1920, 1080, true}}; });
   Loop l;
+  showOverlays();
   ASSERT_TRUE(l.frame());
   EXPECT_EQ(l.clock.reads, 1);
   EXPECT_EQ(l.waitMs, 8);
@@ -122,6 +133,7 @@ TEST_F(Ui, FirstFrameRunsEveryOwedStepReadsTheClockOnceAndWaits8ms) {
 
 TEST_F(Ui, TopmostOrderIsReassertedEvery1_5s) {
   Loop l;
+  showOverlays();
   l.frame();
   l.at(1500ms);
   l.frame();
@@ -137,6 +149,28 @@ TEST_F(Ui, TopmostOrderIsReassertedEvery1_5s) {
     for (int i : d.zOrder) z.push_back(d.windows[size_t(i)].cls);
   });
   EXPECT_EQ(z, kTopmostOrder);
+}
+
+TEST_F(Ui, OnlyShownOverlaysAreRaisedAndOneJustShownIsRaisedWithTheOthersAtOnce) {
+  Loop l;
+  l.frame();
+  EXPECT_TRUE(raisedClasses().empty());  // nothing shows: nothing to raise
+  l.at(1ms);
+  showOverlays({"TMX_Hud", "TMX_Cross"});
+  l.frame();
+  EXPECT_EQ(raisedClasses(), (std::vector<std::string>{"TMX_Cross", "TMX_Hud"}));
+  l.at(2ms);
+  l.frame();
+  EXPECT_EQ(raisedClasses().size(), 2u);  // shown before: not again until 1.5 s have passed
+  l.at(1501ms);
+  l.frame();
+  EXPECT_EQ(raisedClasses().size(), 4u);
+  l.at(1502ms);
+  showOverlays({"TMX_Dim"});
+  l.frame();
+  std::vector<std::string> r = raisedClasses();
+  EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
+            (std::vector<std::string>{"TMX_Dim", "TMX_Cross", "TMX_Hud"}));
 }
 
 TEST_F(Ui, MonitorListIsRefreshedAfterMoreThan5sAndFollowsTheSettingsKey) {
