@@ -144,8 +144,8 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   // The same settings, monitor and panic as the last frame: the notes panel
   // (drawn from the settings alone) stays as it is, and the info panel, whose
   // values change once a second at most (the clock, the timers, the sampler,
-  // the ping), is looked at every kInfoLook. The keys panel follows the keys
-  // every frame.
+  // the ping), is looked at every kInfoLook (so a value shows at most 50 ms
+  // late). The keys panel follows the keys every frame.
   const bool same = s.hudKnown && f.drawCfg.ver == s.hudVer && sameMonitor(f.mon, s.hudMon) && panic == s.hudPanic;
   if (!same) {
     s.hudKnown = true, s.hudVer = f.drawCfg.ver, s.hudMon = f.mon, s.hudPanic = panic;
@@ -155,9 +155,10 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
                 monitorKey(f.mon);
     s.hudLabels.clear();
     for (const auto& [name, k] : c.keys) s.hudLabels += "|" + name + "=" + k.label;
+    auto place = [&](const Corner& k) { return "|" + k.corner + "|" + ftoa1(k.x) + "|" + ftoa1(k.y); };
+    s.hudPlaces = {place(h.info), place(h.keys), place(h.notes)};
   }
   const std::string& look = s.hudLook;
-  auto place = [&](const Corner& k) { return "|" + k.corner + "|" + ftoa1(k.x) + "|" + ftoa1(k.y); };
   const bool lookAtInfo = !same || f.now < s.infoAt || f.now - s.infoAt >= kInfoLook;
 
   if (!h.info.on || panic) {
@@ -174,7 +175,7 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     Point at = placeXY(f.mon, h.info, p.w, p.h);
     uint32_t bg = actionServices().hudBg(h);
     int r = panelRadius(h, p.h);
-    s.info.set(p.w > 0, p.key + place(h.info) + look, p.w, p.h, at.x, at.y,
+    s.info.set(p.w > 0, p.key + s.hudPlaces[0] + look, p.w, p.h, at.x, at.y,
                [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
   }
 
@@ -183,7 +184,7 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     Point at = placeXY(f.mon, h.keys, p.w, p.h);
     uint32_t bg = (actionServices().hudBg(h) & 0xFFFFFF) | 0x90000000;
     int r = panelRadius(h, p.h);
-    s.keys.set(true, p.key + place(h.keys) + look + s.hudLabels, p.w, p.h, at.x, at.y,
+    s.keys.set(true, p.key + s.hudPlaces[1] + look + s.hudLabels, p.w, p.h, at.x, at.y,
                [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
   } else {
     hidePanel(s.keys);
@@ -195,7 +196,7 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     HudPanel p = actionServices().hudNotes(c);
     Point at = placeXY(f.mon, h.notes, std::max(1, p.w), std::max(1, p.h));
     int r = int(12 * h.scale);
-    s.notes.set(p.w > 0, p.key + place(h.notes) + look, p.w, p.h, at.x, at.y,
+    s.notes.set(p.w > 0, p.key + s.hudPlaces[2] + look, p.w, p.h, at.x, at.y,
                 [&](PanelBitmap& bm) { drawPanel(bm, 0xD8060C14, r, p.items); });
   }
 }

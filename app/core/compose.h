@@ -3,6 +3,7 @@
 // itself is the renderer's and the panel toolkit's.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "core/frame.h"
@@ -51,13 +52,14 @@ struct Composer {
   PanelWin mic, toast, info, keys, notes;
   bool ready = false;
   // What the HUD panels were last worked out for: the settings version, the
-  // monitor and panic; the look and key labels that go into their keys; when
-  // the info panel was last looked at.
+  // monitor and panic; the look, places and key labels that go into their
+  // keys; when the info panel was last looked at.
   bool hudKnown = false;
   uint64_t hudVer = 0;
   Monitor hudMon;
   bool hudPanic = false;
   std::string hudLook, hudLabels;
+  std::array<std::string, 3> hudPlaces;  // the info, keys and notes panels'
   UiClock::time_point infoAt{};
 };
 Composer& composer();
