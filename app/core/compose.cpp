@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kLmb = 1, kRmb = 2;
 constexpr auto kToastFor = std::chrono::milliseconds(1800);
-// How often the HUD info panel is looked at while nothing else changes.
-constexpr auto kInfoLook = std::chrono::milliseconds(50);
 
 // Panels reach their windows through a bitmap kept per window, resized when
 // the panel's size changes.
@@ -144,8 +142,11 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   // The same settings, monitor and panic as the last frame: the notes panel
   // (drawn from the settings alone) stays as it is, and the info panel, whose
   // values change once a second at most (the clock, the timers, the sampler,
-  // the ping), is looked at every kInfoLook (so a value shows at most 50 ms
-  // late). The keys panel follows the keys every frame.
+  // the ping), is looked at when the clock's second changes. The clock turns
+  // on time and the rest shows at most a second late, and the panel is
+  // repainted and put on screen once a second, not once for each source that
+  // changes at its own moment (each time under Wine costs some twenty round
+  // trips to its server). The keys panel follows the keys every frame.
   const bool same = s.hudKnown && f.drawCfg.ver == s.hudVer && sameMonitor(f.mon, s.hudMon) && panic == s.hudPanic;
   if (!same) {
     s.hudKnown = true, s.hudVer = f.drawCfg.ver, s.hudMon = f.mon, s.hudPanic = panic;
@@ -159,12 +160,14 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     s.hudPlaces = {place(h.info), place(h.keys), place(h.notes)};
   }
   const std::string& look = s.hudLook;
-  const bool lookAtInfo = !same || f.now < s.infoAt || f.now - s.infoAt >= kInfoLook;
+  const int64_t second =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const bool lookAtInfo = !same || second != s.infoSecond;
 
   if (!h.info.on || panic) {
     hidePanel(s.info);
   } else if (lookAtInfo) {
-    s.infoAt = f.now;
+    s.infoSecond = second;
     std::chrono::system_clock::time_point start;
     {
       UiState& u = uiState();

@@ -53,14 +53,14 @@ struct Composer {
   bool ready = false;
   // What the HUD panels were last worked out for: the settings version, the
   // monitor and panic; the look, places and key labels that go into their
-  // keys; when the info panel was last looked at.
+  // keys; the clock's second (since 1970) when the info panel was last looked at.
   bool hudKnown = false;
   uint64_t hudVer = 0;
   Monitor hudMon;
   bool hudPanic = false;
   std::string hudLook, hudLabels;
   std::array<std::string, 3> hudPlaces;  // the info, keys and notes panels'
-  UiClock::time_point infoAt{};
+  int64_t infoSecond = 0;
 };
 Composer& composer();
 // Starts the composition and the hotkeys' press memory afresh (a new UI loop).

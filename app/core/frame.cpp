@@ -64,6 +64,11 @@ static void publishMonitors(UiLoop& u) {
 
 // ---- the loop --------------------------------------------------------------
 
+// The overlay windows bottom to top.
+static std::array<os::Window, 8> overlayOrder(const Overlays& w) {
+  return {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes};
+}
+
 void uiStart(UiLoop& u) {
   Overlays& w = u.wins;
   w.cross = os::newOverlayWindow("TMX_Cross");
@@ -74,6 +79,8 @@ void uiStart(UiLoop& u) {
   w.hud = os::newOverlayWindow("TMX_Hud");
   w.keys = os::newOverlayWindow("TMX_Keys");
   w.notes = os::newOverlayWindow("TMX_Notes");
+  // Their order, once: from then on only shown ones are raised (raiseOverlays).
+  for (os::Window h : overlayOrder(w)) os::raiseTopmost(h);
   newTray();
   u.timer = os::openFrameTimer();
   publishMonitors(u);
@@ -87,11 +94,7 @@ void uiStart(UiLoop& u) {
   os::pumpMessages();
 }
 
-// The overlay windows bottom to top, and which of them show (one bit each, in that order).
-static std::array<os::Window, 8> overlayOrder(const Overlays& w) {
-  return {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes};
-}
-
+// Which overlays show: one bit each, in overlayOrder's order.
 static unsigned shownOverlays(const Overlays& w) {
   unsigned bits = 0, bit = 1;
   for (os::Window h : overlayOrder(w)) {
@@ -102,8 +105,8 @@ static unsigned shownOverlays(const Overlays& w) {
 }
 
 // Raises the shown overlays in their order. A hidden window is left where it
-// is (under Wine each raise costs some twenty round trips to its server, so
-// eight of them every 1.5 s were most of what an idle program cost): once
+// is (under Wine each raise costs some 26 round trips to its server: eight
+// every 1.5 s were a quarter of what an idle program asked of it); once
 // shown, it is raised with the others in the same frame.
 static void raiseOverlays(const Overlays& w, unsigned shown) {
   unsigned bit = 1;

@@ -59,6 +59,11 @@ void showOverlays(const std::vector<std::string>& classes = {}) {
   });
 }
 
+// Forgets the raises so far (those of the start).
+void forgetRaises() {
+  fakeos::desk([](fakeos::Desktop& d) { d.raised.clear(); });
+}
+
 const std::vector<std::string> kTopmostOrder = {"TMX_Dim",   "TMX_Scope", "TMX_Cross", "TMX_Mic",
                                                 "TMX_Toast", "TMX_Hud",   "TMX_Keys",  "TMX_Notes"};
 
@@ -83,6 +88,8 @@ TEST_F(Ui, StartMakesTheEightOverlaysThenTheTray) {
                                             "TMX_Keys", "TMX_Notes"}));
   EXPECT_TRUE(icon);
   EXPECT_EQ(tip, "TALMERIC Ombrel");
+  // Put in their order once, hidden as they are.
+  EXPECT_EQ(raisedClasses(), kTopmostOrder);
 }
 
 TEST(Periodic, EachStepRunsOnlyWhenStrictlyMoreThanItsIntervalPassed) {
@@ -113,6 +120,7 @@ TEST(Periodic, EachStepRunsOnlyWhenStrictlyMoreThanItsIntervalPassed) {
 TEST_F(Ui, FirstFrameRunsEveryOwedStepReadsTheClockOnceAndWaits8ms) {
   fakeos::desk([](fakeos::Desktop& d) { d.monitors = {{1920, 0, 1280, 1024, false}, {0, 0, 1920, 1080, true}}; });
   Loop l;
+  forgetRaises();
   showOverlays();
   ASSERT_TRUE(l.frame());
   EXPECT_EQ(l.clock.reads, 1);
@@ -133,6 +141,7 @@ TEST_F(Ui, FirstFrameRunsEveryOwedStepReadsTheClockOnceAndWaits8ms) {
 
 TEST_F(Ui, TopmostOrderIsReassertedEvery1_5s) {
   Loop l;
+  forgetRaises();
   showOverlays();
   l.frame();
   l.at(1500ms);
@@ -153,6 +162,7 @@ TEST_F(Ui, TopmostOrderIsReassertedEvery1_5s) {
 
 TEST_F(Ui, OnlyShownOverlaysAreRaisedAndOneJustShownIsRaisedWithTheOthersAtOnce) {
   Loop l;
+  forgetRaises();
   l.frame();
   EXPECT_TRUE(raisedClasses().empty());  // nothing shows: nothing to raise
   l.at(1ms);
