@@ -49,10 +49,14 @@
 # 2.0. With every HUD entry on, +0.77 a frame, nearly all window calls: the
 # raise of the three shown panels every 1.5 s (28 requests each) and the info
 # panel's upload once a second (25).
-# CPU (load average 8-10, which moves any one figure by a fifth or more):
-# single 15-20 s runs gave ratios 1.42 / 1.11 / 1.63 / 1.29 / 1.52 / 1.03;
-# ROUNDS=3, 10 s: medians bare 5.35 %, idle 7.42 % (ratio 1.39), HUD 9.00 %
-# (+1.58 %). What an idle frame still costs above the bare loop is the
+# CPU, ROUNDS=3 and 10 s, the program before and after in turn (medians,
+# process + server):
+#   load 8.8 -> 2.5  before  bare 3.08 %, idle 5.96 % (1.94), HUD 8.06 % (+2.10 %)
+#   load 2.5 -> 2.0  after   bare 2.59 %, idle 3.88 % (1.50), HUD 4.68 % (+0.80 %)
+#   load 2.0 -> 2.1  before  bare 2.69 %, idle 5.18 % (1.93), HUD 8.24 % (+3.06 %)
+#   load 2.1 -> 3.0  after   bare 2.29 %, idle 3.48 % (1.52), HUD 4.48 % (+1.00 %)
+# (At load 8-10 single 15-20 s runs of the after state gave ratios 1.42 /
+# 1.11 / 1.63 / 1.29 / 1.52 / 1.03, and one ROUNDS=3 run 1.39 and +1.58 %.) What an idle frame still costs above the bare loop is the
 # program's own work between waits (about a tenth of its CPU time) and the
 # message and input questions; with the HUD on, the window calls above.
 set -uo pipefail
