@@ -143,11 +143,35 @@ void BM_DrawPanelWideInfo(benchmark::State& st) {
   }
   PanelBitmap bm{x + 8, 56, {}};
   for (auto _ : st) {
+    bm.memo = PanelMemoSlot{};  // a whole paint each time, not one of nothing changed
     drawPanel(bm, 0xC0060C14, 10, items);
     benchmark::DoNotOptimize(bm.px.data());
   }
   st.counters["width"] = bm.w;
 }
 BENCHMARK(BM_DrawPanelWideInfo)->Unit(benchmark::kMicrosecond);
+
+// The same panel painted again with two of its values changed (a refresh).
+void BM_DrawPanelWideInfoTwoValues(benchmark::State& st) {
+  auto items = [](int k) {
+    std::vector<OvItem> v;
+    int x = 14;
+    for (int i = 0; i < 10; i++) {
+      v.push_back(OvItem{x, 8, 96, 16, 0, "LABEL", 0x8FA3B8, 11, true, true});
+      std::string value = i == 2 || i == 4 ? std::to_string(k * (i + 1)) + " %" : "value";
+      v.push_back(OvItem{x, 19, 96, 24, 0, value, 0xE8F1FF, 17, true, true});
+      x += 106;
+    }
+    return v;
+  };
+  PanelBitmap bm{1068, 56, {}};
+  drawPanel(bm, 0xC0060C14, 10, items(0));
+  int k = 0;
+  for (auto _ : st) {
+    drawPanel(bm, 0xC0060C14, 10, items(++k % 100));
+    benchmark::DoNotOptimize(bm.px.data());
+  }
+}
+BENCHMARK(BM_DrawPanelWideInfoTwoValues)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,7 @@
 # calls, per second of wall time. ombrel.exe sits in the tray with nothing shown
 # (its default settings), then again with every HUD entry on (info panel with
 # all ten entries, keys panel, notes panel): that run's cost above the idle one.
-#   bench/ui_idle_wine.sh [seconds]   (build/win/ombrel.exe must exist)
+#   [ROUNDS=n] bench/ui_idle_wine.sh [seconds]   (build/win/ombrel.exe must exist)
 # With COUNT=1 it also counts the Wine server requests of one idle frame of
 # each (WINEDEBUG=+server, over the same seconds).
 #
@@ -31,15 +31,34 @@
 # top in order; that skip is gone again (Wine's own z-order can say "on top"
 # while the X server shows a newly mapped full-screen window above them), so
 # the raise every 1.5 s is back in the idle cost.
-# The 1.5 goal is not shown on this loaded machine: the wait for messages
-# (one request and a display look every other frame), the input-time question
-# and the other threads (the audio meters' 30 ms poll) remain.
-# With every HUD entry on (load average about 22, 20 s each): before the
-# panels kept their text masks, +4.61 % of one core above idle (15 s runs);
-# after, bare loop 5.89 %, idle 9.32 % (ratio 1.58), HUD 11.99 %: +2.67 %.
-# Most of what remains is the info panel itself (clock, session time, date
-# and game alone cost about as much as all ten entries), not the sampler or
-# the ping.
+# That state, measured again 2026-12-17 (load average 5-7, 10 s each):
+# bare loop 3.17 %, idle 6.65 % (ratio 2.10), HUD all on 9.21 % (+2.56 %).
+# Server requests then, all threads, per 8 ms frame: select 1.2, set_timer
+# 0.94, set_queue_mask 0.47, get_last_input_time 0.47, the raise of the eight
+# overlays (hidden ones too) every 1.5 s about 0.95 (each SetWindowPos under
+# Wine 8 is some 26 requests: five to seven display-cache checks of three
+# requests each), about 4.1 in all.
+# Then: the frame timer repeats by itself (set only when the interval
+# changes), only shown overlays are raised (a window just shown at once, with
+# the others, in order), messages are waited for every fourth frame, the
+# audio service sleeps while nobody reads its levels (250 ms rounds without a
+# peak meter), HUD panels repaint only the parts that changed and the info
+# panel is looked at when the clock's second changes (one upload a second).
+# Requests per frame now: select 1.12 (all threads), get_last_input_time 0.5,
+# set_queue_mask 0.25, nothing else above 0.02: 1.95, against the bare loop's
+# 2.0. With every HUD entry on, +0.77 a frame, nearly all window calls: the
+# raise of the three shown panels every 1.5 s (28 requests each) and the info
+# panel's upload once a second (25).
+# CPU, ROUNDS=3 and 10 s, the program before and after in turn (medians,
+# process + server):
+#   load 8.8 -> 2.5  before  bare 3.08 %, idle 5.96 % (1.94), HUD 8.06 % (+2.10 %)
+#   load 2.5 -> 2.0  after   bare 2.59 %, idle 3.88 % (1.50), HUD 4.68 % (+0.80 %)
+#   load 2.0 -> 2.1  before  bare 2.69 %, idle 5.18 % (1.93), HUD 8.24 % (+3.06 %)
+#   load 2.1 -> 3.0  after   bare 2.29 %, idle 3.48 % (1.52), HUD 4.48 % (+1.00 %)
+# (At load 8-10 single 15-20 s runs of the after state gave ratios 1.42 /
+# 1.11 / 1.63 / 1.29 / 1.52 / 1.03, and one ROUNDS=3 run 1.39 and +1.58 %.) What an idle frame still costs above the bare loop is the
+# program's own work between waits (about a tenth of its CPU time) and the
+# message and input questions; with the HUD on, the window calls above.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh
@@ -122,19 +141,29 @@ hudOn() {
 JSON
 }
 
-rm -f "$DATA/settings.json"
-a=$(measure "bare loop" "$LOOP")
-b=$(measure "ombrel.exe" "$EXE" --tray)
-hudOn
-c=$(measure "HUD all on" "$EXE" --tray)
-rm -f "$DATA/settings.json"
-echo "$a"
-echo "$b"
-echo "$c"
+# The three in turn, ROUNDS times (default 1); with more than one round each
+# share below is the median of its rounds (the machine's load moves any one
+# of them by a fifth or more).
+together() { sed 's/.*together *\([0-9.]*\) %.*/\1/'; }
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+A= B= C=
+for ((round = 1; round <= ${ROUNDS:-1}; round++)); do
+  rm -f "$DATA/settings.json"
+  a=$(measure "bare loop" "$LOOP")
+  b=$(measure "ombrel.exe" "$EXE" --tray)
+  hudOn
+  c=$(measure "HUD all on" "$EXE" --tray)
+  rm -f "$DATA/settings.json"
+  echo "$a"
+  echo "$b"
+  echo "$c"
+  A+="$(echo "$a" | together) " B+="$(echo "$b" | together) " C+="$(echo "$c" | together) "
+done
+a=$(echo $A | tr ' ' '\n' | median) b=$(echo $B | tr ' ' '\n' | median) c=$(echo $C | tr ' ' '\n' | median)
+[[ ${ROUNDS:-1} -gt 1 ]] && echo "medians over ${ROUNDS} rounds (process + server): bare loop $a %, ombrel.exe $b %, HUD all on $c %"
 awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
-  split(a, x, "together"); split(b, y, "together"); split(c, z, "together")
-  printf "ombrel.exe / bare loop (process + server): %.2f\n", (y[2] + 0) / (x[2] + 0)
-  printf "every HUD entry on, above idle (process + server): %+.2f %% of one core\n", (z[2] + 0) - (y[2] + 0) }'
+  printf "ombrel.exe / bare loop (process + server): %.2f\n", b / a
+  printf "every HUD entry on, above idle (process + server): %+.2f %% of one core\n", c - b }'
 if [[ ${COUNT:-0} == 1 ]]; then
   requests "bare loop" "$LOOP"
   requests "ombrel.exe" "$EXE" --tray

@@ -14,11 +14,59 @@ AudioSvc& audioSvc() {
 }
 
 bool audioJob(AudioSvc& s, std::function<void()> job) {
-  std::lock_guard<std::mutex> l(s.jobMu);
-  if (s.count == s.jobs.size()) return false;
-  s.jobs[(s.head + s.count) % s.jobs.size()] = std::move(job);
-  s.count++;
+  {
+    std::lock_guard<std::mutex> l(s.jobMu);
+    if (s.count == s.jobs.size()) return false;
+    s.jobs[(s.head + s.count) % s.jobs.size()] = std::move(job);
+    s.count++;
+  }
+  s.wake.notify_one();
   return true;
+}
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr auto kRound = std::chrono::milliseconds(30);
+// Without a peak meter only the mute state can change: read it this often.
+constexpr auto kMuteRound = std::chrono::milliseconds(250);
+// The defaults are bound again this often.
+constexpr auto kBindEvery = std::chrono::seconds(3);
+// Levels nobody read for this long are no longer sampled.
+constexpr auto kReadFor = std::chrono::seconds(10);
+}  // namespace
+
+AudioLevels audioRead(AudioSvc& s, std::chrono::steady_clock::time_point now) {
+  AudioLevels lv;
+  bool quiet;
+  {
+    std::lock_guard<std::mutex> l(s.mu);
+    quiet = s.readAt == std::chrono::steady_clock::time_point{} || now - s.readAt > kReadFor;
+    s.readAt = now;
+    lv = AudioLevels{s.ok, s.mute, s.out, s.mic};
+  }
+  if (quiet) {
+    {
+      std::lock_guard<std::mutex> l(s.jobMu);
+      s.woken = true;
+    }
+    s.wake.notify_one();
+  }
+  return lv;
+}
+
+bool audioSleep(AudioSvc& s, std::chrono::steady_clock::time_point now) {
+  bool read;
+  {
+    std::lock_guard<std::mutex> l(s.mu);
+    read = s.readAt != std::chrono::steady_clock::time_point{} && now - s.readAt <= kReadFor;
+  }
+  const bool meters = s.outMeter || s.micMeter;  // the thread's own objects
+  std::unique_lock<std::mutex> l(s.jobMu);
+  auto ready = [&s] { return s.count > 0 || s.woken; };
+  if (read) s.wake.wait_for(l, meters ? kRound : kMuteRound, ready);
+  else s.wake.wait(l, ready);
+  s.woken = false;
+  return !read;
 }
 
 namespace {
@@ -56,9 +104,13 @@ void serviceThread() {
     std::lock_guard<std::mutex> l(s.mu);
     s.ok = true;
   }
-  for (unsigned n = 0;; n++) {
-    audioRound(s, n);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Clock::time_point bound{};
+  for (;;) {
+    Clock::time_point now = Clock::now();
+    const bool bind = bound == Clock::time_point{} || now - bound >= kBindEvery;
+    if (bind) bound = now;
+    audioRound(s, bind ? 0 : 1);
+    if (audioSleep(s, Clock::now())) bound = {};  // after a quiet spell the next round binds afresh
   }
 }
 
@@ -101,11 +153,7 @@ void audioToggleJob(AudioSvc& s) {
 
 void startAudioSvc() { std::thread(serviceThread).detach(); }
 
-AudioLevels levels() {
-  AudioSvc& s = audioSvc();
-  std::lock_guard<std::mutex> l(s.mu);
-  return AudioLevels{s.ok, s.mute, s.out, s.mic};
-}
+AudioLevels levels() { return audioRead(audioSvc(), std::chrono::steady_clock::now()); }
 
 void toggleMic() {
   AudioSvc& s = audioSvc();

@@ -48,6 +48,10 @@ std::string monitorKey(const Monitor& m) {
   return std::to_string(m.X) + "," + std::to_string(m.Y) + "," + std::to_string(m.W) + "," + std::to_string(m.H);
 }
 
+bool sameMonitor(const Monitor& a, const Monitor& b) {
+  return a.X == b.X && a.Y == b.Y && a.W == b.W && a.H == b.H && a.Primary == b.Primary;
+}
+
 int panelRadius(const HudCfg& h, int height) {
   if (h.corners == "pill") return height / 2;
   if (h.corners == "square") return int(3 * h.scale);
@@ -105,9 +109,11 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
 }
 
 void composeBadge(Composer& s, Frame& f, const Config& c, bool panic) {
+  // The levels are read only while the sign is wanted: reading them keeps the
+  // audio service sampling.
+  if (!c.micSign || panic) return hidePanel(s.mic);
   AudioLevels lv = actionServices().levels();
-  bool on = lv.ok && lv.micMuted && c.micSign && !panic;
-  if (!on) return hidePanel(s.mic);
+  if (!lv.ok || !lv.micMuted) return hidePanel(s.mic);
   OvItem it;
   it.W = 115, it.H = 38, it.Text = "MIC MUTED", it.Col = 0xFFFFFF, it.Size = 15, it.Bold = true;
   s.mic.set(true, "mic", 115, 38, f.mon.X + (f.mon.W - 115) / 2, f.mon.Y + 18,
@@ -133,13 +139,35 @@ void composeToast(Composer& s, Frame& f) {
 
 void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   const HudCfg& h = c.hud;
-  // Everything the panels draw or depend on beyond their own keys: the look
-  // and the monitor, so a change always repaints and moves.
-  std::string look = "|" + h.corners + "|" + h.bgCol + "|" + ftoa1(h.bg) + "|" + h.accent + "|" + ftoa1(h.scale) +
-                     "|" + monitorKey(f.mon);
-  auto place = [&](const Corner& k) { return "|" + k.corner + "|" + ftoa1(k.x) + "|" + ftoa1(k.y); };
+  // The same settings, monitor and panic as the last frame: the notes panel
+  // (drawn from the settings alone) stays as it is, and the info panel, whose
+  // values change once a second at most (the clock, the timers, the sampler,
+  // the ping), is looked at when the clock's second changes. The clock turns
+  // on time and the rest shows at most a second late, and the panel is
+  // repainted and put on screen once a second, not once for each source that
+  // changes at its own moment (each time under Wine costs some twenty round
+  // trips to its server). The keys panel follows the keys every frame.
+  const bool same = s.hudKnown && f.drawCfg.ver == s.hudVer && sameMonitor(f.mon, s.hudMon) && panic == s.hudPanic;
+  if (!same) {
+    s.hudKnown = true, s.hudVer = f.drawCfg.ver, s.hudMon = f.mon, s.hudPanic = panic;
+    // Everything the panels draw or depend on beyond their own keys: the look
+    // and the monitor, so a change always repaints and moves.
+    s.hudLook = "|" + h.corners + "|" + h.bgCol + "|" + ftoa1(h.bg) + "|" + h.accent + "|" + ftoa1(h.scale) + "|" +
+                monitorKey(f.mon);
+    s.hudLabels.clear();
+    for (const auto& [name, k] : c.keys) s.hudLabels += "|" + name + "=" + k.label;
+    auto place = [&](const Corner& k) { return "|" + k.corner + "|" + ftoa1(k.x) + "|" + ftoa1(k.y); };
+    s.hudPlaces = {place(h.info), place(h.keys), place(h.notes)};
+  }
+  const std::string& look = s.hudLook;
+  const int64_t second =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const bool lookAtInfo = !same || second != s.infoSecond;
 
-  if (h.info.on && !panic) {
+  if (!h.info.on || panic) {
+    hidePanel(s.info);
+  } else if (lookAtInfo) {
+    s.infoSecond = second;
     std::chrono::system_clock::time_point start;
     {
       UiState& u = uiState();
@@ -150,10 +178,8 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     Point at = placeXY(f.mon, h.info, p.w, p.h);
     uint32_t bg = actionServices().hudBg(h);
     int r = panelRadius(h, p.h);
-    s.info.set(p.w > 0, p.key + place(h.info) + look, p.w, p.h, at.x, at.y,
+    s.info.set(p.w > 0, p.key + s.hudPlaces[0] + look, p.w, p.h, at.x, at.y,
                [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
-  } else {
-    hidePanel(s.info);
   }
 
   if (h.keys.on && !panic) {
@@ -161,22 +187,20 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
     Point at = placeXY(f.mon, h.keys, p.w, p.h);
     uint32_t bg = (actionServices().hudBg(h) & 0xFFFFFF) | 0x90000000;
     int r = panelRadius(h, p.h);
-    std::string labels;
-    for (const auto& [name, k] : c.keys) labels += "|" + name + "=" + k.label;
-    s.keys.set(true, p.key + place(h.keys) + look + labels, p.w, p.h, at.x, at.y,
+    s.keys.set(true, p.key + s.hudPlaces[1] + look + s.hudLabels, p.w, p.h, at.x, at.y,
                [&](PanelBitmap& bm) { drawPanel(bm, bg, r, p.items); });
   } else {
     hidePanel(s.keys);
   }
 
-  if (h.notes.on && !panic) {
+  if (!h.notes.on || panic) {
+    hidePanel(s.notes);
+  } else if (!same) {
     HudPanel p = actionServices().hudNotes(c);
     Point at = placeXY(f.mon, h.notes, std::max(1, p.w), std::max(1, p.h));
     int r = int(12 * h.scale);
-    s.notes.set(p.w > 0, p.key + place(h.notes) + look, p.w, p.h, at.x, at.y,
+    s.notes.set(p.w > 0, p.key + s.hudPlaces[2] + look, p.w, p.h, at.x, at.y,
                 [&](PanelBitmap& bm) { drawPanel(bm, 0xD8060C14, r, p.items); });
-  } else {
-    hidePanel(s.notes);
   }
 }
 

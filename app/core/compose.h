@@ -3,6 +3,7 @@
 // itself is the renderer's and the panel toolkit's.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "core/frame.h"
@@ -50,6 +51,16 @@ struct Composer {
   double fire = 0;  // this frame's level, in twelfths
   PanelWin mic, toast, info, keys, notes;
   bool ready = false;
+  // What the HUD panels were last worked out for: the settings version, the
+  // monitor and panic; the look, places and key labels that go into their
+  // keys; the clock's second (since 1970) when the info panel was last looked at.
+  bool hudKnown = false;
+  uint64_t hudVer = 0;
+  Monitor hudMon;
+  bool hudPanic = false;
+  std::string hudLook, hudLabels;
+  std::array<std::string, 3> hudPlaces;  // the info, keys and notes panels'
+  int64_t infoSecond = 0;
 };
 Composer& composer();
 // Starts the composition and the hotkeys' press memory afresh (a new UI loop).

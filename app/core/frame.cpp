@@ -1,5 +1,6 @@
 #include "core/frame.h"
 
+#include <array>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -63,6 +64,11 @@ static void publishMonitors(UiLoop& u) {
 
 // ---- the loop --------------------------------------------------------------
 
+// The overlay windows bottom to top.
+static std::array<os::Window, 8> overlayOrder(const Overlays& w) {
+  return {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes};
+}
+
 void uiStart(UiLoop& u) {
   Overlays& w = u.wins;
   w.cross = os::newOverlayWindow("TMX_Cross");
@@ -73,6 +79,8 @@ void uiStart(UiLoop& u) {
   w.hud = os::newOverlayWindow("TMX_Hud");
   w.keys = os::newOverlayWindow("TMX_Keys");
   w.notes = os::newOverlayWindow("TMX_Notes");
+  // Their order, once: from then on only shown ones are raised (raiseOverlays).
+  for (os::Window h : overlayOrder(w)) os::raiseTopmost(h);
   newTray();
   u.timer = os::openFrameTimer();
   publishMonitors(u);
@@ -86,8 +94,26 @@ void uiStart(UiLoop& u) {
   os::pumpMessages();
 }
 
-static void raiseOverlays(const Overlays& w) {
-  for (os::Window h : {w.dim, w.scope, w.cross, w.mic, w.toast, w.hud, w.keys, w.notes}) os::raiseTopmost(h);
+// Which overlays show: one bit each, in overlayOrder's order.
+static unsigned shownOverlays(const Overlays& w) {
+  unsigned bits = 0, bit = 1;
+  for (os::Window h : overlayOrder(w)) {
+    if (h && os::isVisible(h)) bits |= bit;
+    bit <<= 1;
+  }
+  return bits;
+}
+
+// Raises the shown overlays in their order. A hidden window is left where it
+// is (under Wine each raise costs some 26 round trips to its server: eight
+// every 1.5 s were a quarter of what an idle program asked of it); once
+// shown, it is raised with the others in the same frame.
+static void raiseOverlays(const Overlays& w, unsigned shown) {
+  unsigned bit = 1;
+  for (os::Window h : overlayOrder(w)) {
+    if (shown & bit) os::raiseTopmost(h);
+    bit <<= 1;
+  }
 }
 
 static void runTrayCmd(int cmd) {
@@ -139,7 +165,10 @@ bool uiFrame(UiLoop& u, int& waitMs) {
   lensStateStep(f);
   f.drawCfg = snapshot();
   composeOverlays(f);
-  if (f.due(Step::Topmost)) raiseOverlays(u.wins);
+  const unsigned shown = shownOverlays(u.wins);
+  const bool newlyShown = (shown & ~u.shown) != 0;
+  u.shown = shown;
+  if (f.due(Step::Topmost) || newlyShown) raiseOverlays(u.wins, shown);
   waitMs = f.fast ? 4 : 8;
   frameEnd(f);
   return true;

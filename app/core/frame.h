@@ -70,6 +70,7 @@ struct UiLoop {
   Frame frame;
   std::vector<Monitor> mons;  // the last monitor list, primary first
   os::FrameTimer timer;       // what ui() waits on between frames
+  unsigned shown = 0;         // the overlays shown at the end of the last frame (raiseOverlays' bits)
   bool started = false;
 };
 

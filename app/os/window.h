@@ -54,12 +54,14 @@ void pumpMessages();
 struct FrameTimer {
   void* handle = nullptr;
   bool period = false;  // the 1 ms period is in force and owed its end
+  int every = 0;        // the interval (ms) the timer repeats at; 0 not started, -1 set at each wait
 };
 FrameTimer openFrameTimer();
 // Ends the timer and the period it began; nothing on an empty or closed record.
 void closeFrameTimer(FrameTimer& t);
-// Waits about ms milliseconds on the timer (no busy wait), dispatching the
-// calling thread's messages that wait or arrive meanwhile (pumpMessages).
+// Waits for the next tick of the timer, which repeats every ms milliseconds
+// (set again only when ms changes; no busy wait), dispatching the calling
+// thread's messages that wait or arrive meanwhile (pumpMessages).
 void frameWait(FrameTimer& t, int ms);
 
 // ---- Popup windows with a procedure of their own ----

@@ -26,7 +26,7 @@ constexpr DWORD kExcludeFromCapture = 0x11;
 constexpr int kMessageWakes = 8;
 // Every this many waits also wakes for the thread's messages; the others wait
 // for the timer alone (see frameWait).
-constexpr int kMessageEvery = 2;
+constexpr int kMessageEvery = 4;
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
 #endif
@@ -160,21 +160,36 @@ void frameWait(FrameTimer& t, int ms) {
     pumpMessages();
     return;
   }
-  LARGE_INTEGER due;
-  due.QuadPart = -int64_t(ms) * 10000;  // relative, in 100 ns units
-  if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-    Sleep(DWORD(ms));
-    pumpMessages();
-    return;
+  // The timer repeats by itself: setting it again every frame would cost a
+  // call to the system (under Wine a round trip to its server) for an
+  // interval that has not changed. A frame that overruns finds the tick
+  // already there and starts at once, then the ticks go on as before. Where
+  // the system refuses a repeating timer, it is set once per frame.
+  if (t.every != ms) {
+    LARGE_INTEGER due;
+    due.QuadPart = -int64_t(ms) * 10000;  // relative, in 100 ns units
+    bool repeats = t.every >= 0 && SetWaitableTimer(timer, &due, LONG(ms), nullptr, nullptr, FALSE);
+    if (repeats) {
+      t.every = ms;
+    } else {
+      t.every = -1;
+      if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+        Sleep(DWORD(ms));
+        pumpMessages();
+        return;
+      }
+    }
   }
   // The same wait also wakes for the thread's messages (already waiting ones
   // included) and dispatches them, so that a frame never has to look for
   // messages itself: an idle frame then costs the system nothing but the
   // timer. A few wake-ups a frame at most; after that the timer alone.
-  // Every other wait is for the timer alone: waiting for messages too costs
-  // the system more than the timer does (under Wine a round trip more and a
-  // look at the display connection), and a message that comes meanwhile is
-  // taken at the next wait, one frame later at most.
+  // Three waits in four are for the timer alone: waiting for messages too
+  // costs the system more than the timer does (under Wine a round trip more,
+  // since a wait that the timer ends forgets the wake mask, and a look at the
+  // display connection), and a message that comes meanwhile is taken at the
+  // fourth wait, 32 ms later at most (the tray, the panel's windows and the
+  // display's notices need no quicker answer).
   static thread_local unsigned waits = 0;
   auto msgWait = ++waits % kMessageEvery == 0 ? WINPROC(MsgWaitForMultipleObjectsEx) : nullptr;
   for (int wakes = 0; msgWait && wakes < kMessageWakes; wakes++) {

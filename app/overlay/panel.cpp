@@ -89,56 +89,150 @@ double rrCover(int px, int py, int x, int y, int w, int h, int r) {
   return std::min(1.0, std::max(0.0, rr - d + 0.5));
 }
 
-void drawPanel(PanelBitmap& bm, uint32_t background, int radius, const std::vector<OvItem>& items) {
-  const int W = bm.w, H = bm.h;
-  bm.px.assign(size_t(std::max(0, W)) * size_t(std::max(0, H)) * 4, 0);
-  if (W <= 0 || H <= 0) return;
-  std::vector<Straight> work(size_t(W) * H);
+namespace {
+
+struct Rect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1)
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  long area() const { return empty() ? 0 : long(x1 - x0) * (y1 - y0); }
+};
+
+Rect meet(const Rect& a, const Rect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The item's rectangle clipped to the bitmap: nothing outside it is read or written.
+Rect itemRect(const OvItem& it, int W, int H) {
+  return {std::max(0, it.X), std::max(0, it.Y), std::min(W, it.X + std::max(0, it.W)), std::min(H, it.Y + std::max(0, it.H))};
+}
+
+bool sameItem(const OvItem& a, const OvItem& b) {
+  return a.X == b.X && a.Y == b.Y && a.W == b.W && a.H == b.H && a.Fill == b.Fill && a.Text == b.Text &&
+         a.Col == b.Col && a.Size == b.Size && a.Bold == b.Bold && a.Left == b.Left && a.Right == b.Right &&
+         a.Wrap == b.Wrap && a.Radius == b.Radius;
+}
+
+// Works out the pixels of r afresh: the background, then each item in order.
+// Each pixel depends only on what covers it, so any part of the bitmap comes
+// out as in a whole paint. False when a text could not be drawn.
+bool paintPart(std::vector<Straight>& work, int W, int H, uint32_t background, int radius,
+               const std::vector<OvItem>& items, const Rect& r) {
+  bool drawn = true;
+  for (int py = r.y0; py < r.y1; py++) std::fill(work.begin() + (size_t(py) * W + r.x0), work.begin() + (size_t(py) * W + r.x1), Straight{});
   if (background >> 24) {
     double ba = (background >> 24) / 255.0;
     LayOverRun run{background};
-    for (int py = 0; py < H; py++)
-      for (int px = 0; px < W; px++) {
+    for (int py = r.y0; py < r.y1; py++)
+      for (int px = r.x0; px < r.x1; px++) {
         double e = ba * rrCover(px, py, 0, 0, W, H, radius);
         if (e > 0) run.apply(work[size_t(py) * W + px], e);
       }
   }
   for (const OvItem& it : items) {
-    // The item's rectangle clipped to the bitmap: nothing outside it is read or written.
-    int x0 = std::max(0, it.X), y0 = std::max(0, it.Y);
-    int x1 = std::min(W, it.X + std::max(0, it.W)), y1 = std::min(H, it.Y + std::max(0, it.H));
-    if (x0 >= x1 || y0 >= y1) continue;
+    const Rect whole = itemRect(it, W, H);
+    const Rect part = meet(whole, r);
+    if (whole.empty() || part.empty()) continue;
     if (it.Fill >> 24) {
       double fa = (it.Fill >> 24) / 255.0;
       LayOverRun run{it.Fill};
-      for (int py = y0; py < y1; py++)
-        for (int px = x0; px < x1; px++) {
+      for (int py = part.y0; py < part.y1; py++)
+        for (int px = part.x0; px < part.x1; px++) {
           double u = fa * rrCover(px, py, it.X, it.Y, it.W, it.H, it.Radius);
           if (u > 0) run.apply(work[size_t(py) * W + px], u);
         }
     }
     if (!it.Text.empty()) {
-      os::TextBox box{it.W, it.H, x0 - it.X, y0 - it.Y, x1 - x0, y1 - y0};
+      // The mask is that of the item's whole clipped rectangle, whatever part is worked out.
+      os::TextBox box{it.W, it.H, whole.x0 - it.X, whole.y0 - it.Y, whole.x1 - whole.x0, whole.y1 - whole.y0};
       const std::vector<uint8_t>& mask = cachedMask(it.Text, it.Size, it.Bold, alignOf(it), box);
-      if (mask.size() != size_t(box.clipW) * size_t(box.clipH)) continue;
+      if (mask.size() != size_t(box.clipW) * size_t(box.clipH)) {
+        drawn = false;
+        continue;
+      }
       LayOverRun run{it.Col & 0xFFFFFF};
-      for (int py = y0; py < y1; py++)
-        for (int px = x0; px < x1; px++) {
-          uint8_t m = mask[size_t(py - y0) * box.clipW + (px - x0)];
+      for (int py = part.y0; py < part.y1; py++)
+        for (int px = part.x0; px < part.x1; px++) {
+          uint8_t m = mask[size_t(py - whole.y0) * box.clipW + (px - whole.x0)];
           if (m > 0) run.apply(work[size_t(py) * W + px], m / 255.0);
         }
     }
   }
-  for (size_t i = 0; i < work.size(); i++) {
-    const Straight& p = work[i];
-    uint8_t* q = &bm.px[i * 4];
-    if (i > 0 && same(p, work[i - 1])) {  // a run of equal pixels
-      std::memcpy(q, q - 4, 4);
-      continue;
+  return drawn;
+}
+
+void toBytes(const std::vector<Straight>& work, int W, const Rect& r, std::vector<uint8_t>& out) {
+  for (int py = r.y0; py < r.y1; py++)
+    for (int px = r.x0; px < r.x1; px++) {
+      size_t i = size_t(py) * W + px;
+      const Straight& p = work[i];
+      uint8_t* q = &out[i * 4];
+      if (px > r.x0 && same(p, work[i - 1])) {  // a run of equal pixels
+        std::memcpy(q, q - 4, 4);
+        continue;
+      }
+      q[0] = uint8_t(p.b * p.a + 0.5), q[1] = uint8_t(p.g * p.a + 0.5), q[2] = uint8_t(p.r * p.a + 0.5);
+      q[3] = uint8_t(p.a * 255 + 0.5);
     }
-    q[0] = uint8_t(p.b * p.a + 0.5), q[1] = uint8_t(p.g * p.a + 0.5), q[2] = uint8_t(p.r * p.a + 0.5);
-    q[3] = uint8_t(p.a * 255 + 0.5);
+}
+
+}  // namespace
+
+// The straight colours of the last paint and what it painted.
+struct PanelMemo {
+  const uint8_t* px = nullptr;  // the bytes it wrote (a bitmap whose bytes moved is painted whole)
+  int w = 0, h = 0;
+  uint32_t background = 0;
+  int radius = 0;
+  std::vector<OvItem> items;
+  std::vector<Straight> work;
+};
+
+PanelMemoSlot::PanelMemoSlot() = default;
+PanelMemoSlot::PanelMemoSlot(const PanelMemoSlot&) {}
+PanelMemoSlot::PanelMemoSlot(PanelMemoSlot&&) noexcept = default;
+PanelMemoSlot& PanelMemoSlot::operator=(const PanelMemoSlot&) {
+  p.reset();
+  return *this;
+}
+PanelMemoSlot& PanelMemoSlot::operator=(PanelMemoSlot&&) noexcept = default;
+PanelMemoSlot::~PanelMemoSlot() = default;
+
+void drawPanel(PanelBitmap& bm, uint32_t background, int radius, const std::vector<OvItem>& items) {
+  const int W = bm.w, H = bm.h;
+  const size_t bytes = size_t(std::max(0, W)) * size_t(std::max(0, H)) * 4;
+  if (W <= 0 || H <= 0) {
+    bm.px.assign(bytes, 0);
+    bm.memo.p.reset();
+    return;
   }
+  if (!bm.memo.p) bm.memo.p = std::make_unique<PanelMemo>();
+  PanelMemo& m = *bm.memo.p;
+  const Rect all{0, 0, W, H};
+  // The parts to work out again: where an item changed, what it covered and
+  // what it covers now. Everything when the rest differs, or when the parts
+  // come to half the bitmap or more.
+  std::vector<Rect> parts;
+  bool whole = bm.px.size() != bytes || m.px != bm.px.data() || m.w != W || m.h != H ||
+               m.background != background || m.radius != radius || m.items.size() != items.size();
+  long area = 0;
+  for (size_t i = 0; !whole && i < items.size(); i++) {
+    if (sameItem(items[i], m.items[i])) continue;
+    for (const Rect& r : {itemRect(m.items[i], W, H), itemRect(items[i], W, H)})
+      if (!r.empty()) parts.push_back(r), area += r.area();
+    whole = area * 2 >= all.area();
+  }
+  if (whole) {
+    bm.px.assign(bytes, 0);
+    m.work.assign(size_t(W) * size_t(H), Straight{});
+    parts = {all};
+  }
+  bool drawn = true;
+  for (const Rect& r : parts) drawn = paintPart(m.work, W, H, background, radius, items, r) && drawn;
+  for (const Rect& r : parts) toBytes(m.work, W, r, bm.px);
+  // A text that could not be drawn is asked for again by the next paint, which is whole.
+  m.px = drawn ? bm.px.data() : nullptr;
+  m.w = W, m.h = H, m.background = background, m.radius = radius;
+  m.items = items;
 }
 
 Point placeXY(const Monitor& m, const Corner& c, int w, int h) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,31 @@ struct HudPanel {
   std::vector<OvItem> items;
 };
 
+// What the last drawPanel on a bitmap drew (drawPanel's own). A copied or
+// assigned bitmap starts without it.
+struct PanelMemo;
+struct PanelMemoSlot {
+  std::unique_ptr<PanelMemo> p;
+  PanelMemoSlot();
+  PanelMemoSlot(const PanelMemoSlot&);
+  PanelMemoSlot(PanelMemoSlot&&) noexcept;
+  PanelMemoSlot& operator=(const PanelMemoSlot&);
+  PanelMemoSlot& operator=(PanelMemoSlot&&) noexcept;
+  ~PanelMemoSlot();
+};
+
 // A w x h bitmap of premultiplied B G R A bytes, rows from the top.
 struct PanelBitmap {
   int w = 0, h = 0;
   std::vector<uint8_t> px;
+  PanelMemoSlot memo = {};
 };
 
 // Paints the whole bitmap: the background (0xAARRGGBB, rounded by radius),
 // then each item in order. Pixels nothing covers end fully transparent.
+// Painted again with the same background and as many items, only the pixels
+// under the items that changed are worked out again (the same pixels as a
+// whole paint).
 void drawPanel(PanelBitmap& bm, uint32_t background, int radius, const std::vector<OvItem>& items);
 
 // How much of pixel (px, py) lies in the rounded rectangle (x, y, w, h, r).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "core/audiosvc.h"
@@ -104,4 +105,50 @@ TEST(AudioService, NoMicrophoneOrNoMeter) {
   with([](Audio& a) { a.eps[0].meter = false; });
   audioRound(v.s, 100);
   EXPECT_FLOAT_EQ(v.levels().out, 0);
+}
+
+TEST(AudioService, SamplesOnlyWhileTheLevelsAreReadAndWakesForAJobOrANewReader) {
+  using Clock = std::chrono::steady_clock;
+  using namespace std::chrono_literals;
+  const Clock::time_point t0 = Clock::now();
+  // Waits on another thread; true when it ended within a few seconds (it
+  // should end at once), with what audioSleep answered.
+  auto sleepEnds = [](AudioSvc& s, Clock::time_point now, bool& quiet) {
+    auto done = std::async(std::launch::async, [&s, now] { return audioSleep(s, now); });
+    if (done.wait_for(10s) != std::future_status::ready) return false;
+    quiet = done.get();
+    return true;
+  };
+  bool quiet = false;
+  {
+    // Never read: the thread sleeps until a job comes.
+    AudioSvc s;
+    auto waiting = std::async(std::launch::async, [&s, t0] { return audioSleep(s, t0); });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
+    audioJob(s, [] {});
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
+  }
+  {
+    // The first reader wakes a sleeping thread; while read, rounds go on
+    // every 30 ms (a short wait, not a quiet one).
+    AudioSvc s;
+    auto waiting = std::async(std::launch::async, [&s, t0] { return audioSleep(s, t0); });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
+    audioRead(s, t0);
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
+    ASSERT_TRUE(sleepEnds(s, t0 + 10s, quiet));
+    EXPECT_FALSE(quiet);
+    // Read again 10 s later: still not quiet, and nothing to wake.
+    audioRead(s, t0 + 10s);
+    ASSERT_TRUE(sleepEnds(s, t0 + 20s, quiet));
+    EXPECT_FALSE(quiet);
+    // More than 10 s after the last read: quiet until the next reader, who wakes it.
+    auto waiting2 = std::async(std::launch::async, [&s, t0] { return audioSleep(s, t0 + 20s + 1ms); });
+    EXPECT_EQ(waiting2.wait_for(100ms), std::future_status::timeout);
+    audioRead(s, t0 + 30s);
+    ASSERT_EQ(waiting2.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(waiting2.get());
+  }
 }

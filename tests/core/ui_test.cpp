@@ -1,6 +1,7 @@
 // The UI thread's frame loop on the fake desktop with a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -49,6 +50,20 @@ std::vector<std::string> raisedClasses() {
   return r;
 }
 
+// Marks the overlay windows of these classes shown (all of them without any),
+// as if each had something to show.
+void showOverlays(const std::vector<std::string>& classes = {}) {
+  fakeos::desk([&](fakeos::Desktop& d) {
+    for (auto& w : d.windows)
+      if (classes.empty() || std::find(classes.begin(), classes.end(), w.cls) != classes.end()) w.shown = true;
+  });
+}
+
+// Forgets the raises so far (those of the start).
+void forgetRaises() {
+  fakeos::desk([](fakeos::Desktop& d) { d.raised.clear(); });
+}
+
 const std::vector<std::string> kTopmostOrder = {"TMX_Dim",   "TMX_Scope", "TMX_Cross", "TMX_Mic",
                                                 "TMX_Toast", "TMX_Hud",   "TMX_Keys",  "TMX_Notes"};
 
@@ -73,6 +88,8 @@ TEST_F(Ui, StartMakesTheEightOverlaysThenTheTray) {
                                             "TMX_Keys", "TMX_Notes"}));
   EXPECT_TRUE(icon);
   EXPECT_EQ(tip, "TALMERIC Ombrel");
+  // Put in their order once, hidden as they are.
+  EXPECT_EQ(raisedClasses(), kTopmostOrder);
 }
 
 TEST(Periodic, EachStepRunsOnlyWhenStrictlyMoreThanItsIntervalPassed) {
@@ -103,6 +120,8 @@ TEST(Periodic, EachStepRunsOnlyWhenStrictlyMoreThanItsIntervalPassed) {
 TEST_F(Ui, FirstFrameRunsEveryOwedStepReadsTheClockOnceAndWaits8ms) {
   fakeos::desk([](fakeos::Desktop& d) { d.monitors = {{1920, 0, 1280, 1024, false}, {0, 0, 1920, 1080, true}}; });
   Loop l;
+  forgetRaises();
+  showOverlays();
   ASSERT_TRUE(l.frame());
   EXPECT_EQ(l.clock.reads, 1);
   EXPECT_EQ(l.waitMs, 8);
@@ -122,6 +141,8 @@ TEST_F(Ui, FirstFrameRunsEveryOwedStepReadsTheClockOnceAndWaits8ms) {
 
 TEST_F(Ui, TopmostOrderIsReassertedEvery1_5s) {
   Loop l;
+  forgetRaises();
+  showOverlays();
   l.frame();
   l.at(1500ms);
   l.frame();
@@ -137,6 +158,29 @@ TEST_F(Ui, TopmostOrderIsReassertedEvery1_5s) {
     for (int i : d.zOrder) z.push_back(d.windows[size_t(i)].cls);
   });
   EXPECT_EQ(z, kTopmostOrder);
+}
+
+TEST_F(Ui, OnlyShownOverlaysAreRaisedAndOneJustShownIsRaisedWithTheOthersAtOnce) {
+  Loop l;
+  forgetRaises();
+  l.frame();
+  EXPECT_TRUE(raisedClasses().empty());  // nothing shows: nothing to raise
+  l.at(1ms);
+  showOverlays({"TMX_Hud", "TMX_Cross"});
+  l.frame();
+  EXPECT_EQ(raisedClasses(), (std::vector<std::string>{"TMX_Cross", "TMX_Hud"}));
+  l.at(2ms);
+  l.frame();
+  EXPECT_EQ(raisedClasses().size(), 2u);  // shown before: not again until 1.5 s have passed
+  l.at(1501ms);
+  l.frame();
+  EXPECT_EQ(raisedClasses().size(), 4u);
+  l.at(1502ms);
+  showOverlays({"TMX_Dim"});
+  l.frame();
+  std::vector<std::string> r = raisedClasses();
+  EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
+            (std::vector<std::string>{"TMX_Dim", "TMX_Cross", "TMX_Hud"}));
 }
 
 TEST_F(Ui, MonitorListIsRefreshedAfterMoreThan5sAndFollowsTheSettingsKey) {

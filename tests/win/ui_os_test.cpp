@@ -50,6 +50,18 @@ TEST(WinUi, OverlayWindowHasTheOverlayStyleAndTakesABitmap) {
   DestroyWindow(HWND(w2));
 }
 
+TEST(WinUi, FrameTimerRepeatsAndIsSetAgainOnlyForANewInterval) {
+  os::FrameTimer t = os::openFrameTimer();
+  ASSERT_NE(t.handle, nullptr);
+  for (int i = 0; i < 3; i++) os::frameWait(t, 8);
+  EXPECT_EQ(t.every, 8);  // the system took a repeating timer
+  os::frameWait(t, 4);
+  EXPECT_EQ(t.every, 4);
+  os::closeFrameTimer(t);
+  EXPECT_EQ(t.handle, nullptr);
+  EXPECT_EQ(t.every, 0);
+}
+
 TEST(WinUi, MonitorsArePrimaryFirst) {
   std::vector<Monitor> m = monitors();
   ASSERT_FALSE(m.empty());
