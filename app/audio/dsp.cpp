@@ -46,6 +46,7 @@ struct FftPlan {
   std::vector<std::pair<uint32_t, uint32_t>> swaps;
   std::vector<uint32_t> rev;  // the bit-reversed index of each index
   std::vector<double> re, im;
+  std::vector<float> fre, fim;  // the same factors in single precision
 };
 
 const FftPlan& plan(int log2n) {
@@ -72,6 +73,8 @@ const FftPlan& plan(int log2n) {
         p.re.push_back(std::cos(a));
         p.im.push_back(std::sin(a));
       }
+    p.fre.assign(p.re.begin(), p.re.end());
+    p.fim.assign(p.im.begin(), p.im.end());
   });
   return plans[log2n];
 }
@@ -125,27 +128,29 @@ int log2of(size_t n) {
 
 // The transform of h points held as separate real and imaginary parts that
 // stand in bit-reversed order already, in place. Unlike fft() on interleaved
-// values, its inner loops run two points at a time.
-void fftSplit(double* __restrict re, double* __restrict im, size_t h, bool inverse, const FftPlan& p) {
-  const double sign = inverse ? -1.0 : 1.0;
-  const double* wre = p.re.data() + 1;
-  const double* wim = p.im.data() + 1;
+// values, its inner loops run two points at a time in double precision and
+// four in single precision (T = float, with the plan's factors w of that type).
+template <class T>
+void fftSplit(T* __restrict re, T* __restrict im, size_t h, bool inverse, const T* w0re, const T* w0im) {
+  const T sign = inverse ? -1 : 1;
+  const T* wre = w0re + 1;
+  const T* wim = w0im + 1;
   size_t m = 4;
   if (h >= 4) {
     // The first two stages in one pass: their factors are 1 and -i (i when
     // inverse), so they need no multiplication.
     for (size_t g = 0; g < h; g += 4) {
-      double r0 = re[g] + re[g + 1], i0 = im[g] + im[g + 1], r1 = re[g] - re[g + 1], i1 = im[g] - im[g + 1];
-      double r2 = re[g + 2] + re[g + 3], i2 = im[g + 2] + im[g + 3];
-      double r3 = re[g + 2] - re[g + 3], i3 = im[g + 2] - im[g + 3];
-      double tr = sign * i3, ti = -sign * r3;
+      T r0 = re[g] + re[g + 1], i0 = im[g] + im[g + 1], r1 = re[g] - re[g + 1], i1 = im[g] - im[g + 1];
+      T r2 = re[g + 2] + re[g + 3], i2 = im[g + 2] + im[g + 3];
+      T r3 = re[g + 2] - re[g + 3], i3 = im[g + 2] - im[g + 3];
+      T tr = sign * i3, ti = -sign * r3;
       re[g] = r0 + r2, im[g] = i0 + i2, re[g + 2] = r0 - r2, im[g + 2] = i0 - i2;
       re[g + 1] = r1 + tr, im[g + 1] = i1 + ti, re[g + 3] = r1 - tr, im[g + 3] = i1 - ti;
     }
     wre += 2, wim += 2, m = 8;
   } else {
     for (size_t g = 0; g < h; g += 2) {
-      double tr = re[g + 1], ti = im[g + 1];
+      T tr = re[g + 1], ti = im[g + 1];
       re[g + 1] = re[g] - tr, im[g + 1] = im[g] - ti;
       re[g] += tr, im[g] += ti;
     }
@@ -154,32 +159,32 @@ void fftSplit(double* __restrict re, double* __restrict im, size_t h, bool inver
   // once for both (the same arithmetic as one stage after the other).
   for (; 2 * m <= h; m <<= 2) {
     const size_t q = m / 2;  // the first stage's half; the second's is 2q
-    const double* w1r = wre;
-    const double* w1i = wim;
-    const double* w2r = wre + q;
-    const double* w2i = wim + q;
+    const T* w1r = wre;
+    const T* w1i = wim;
+    const T* w2r = wre + q;
+    const T* w2i = wim + q;
     for (size_t g = 0; g < h; g += 2 * m) {
-      double* __restrict r0 = re + g;
-      double* __restrict r1 = re + g + q;
-      double* __restrict r2 = re + g + 2 * q;
-      double* __restrict r3 = re + g + 3 * q;
-      double* __restrict i0 = im + g;
-      double* __restrict i1 = im + g + q;
-      double* __restrict i2 = im + g + 2 * q;
-      double* __restrict i3 = im + g + 3 * q;
+      T* __restrict r0 = re + g;
+      T* __restrict r1 = re + g + q;
+      T* __restrict r2 = re + g + 2 * q;
+      T* __restrict r3 = re + g + 3 * q;
+      T* __restrict i0 = im + g;
+      T* __restrict i1 = im + g + q;
+      T* __restrict i2 = im + g + 2 * q;
+      T* __restrict i3 = im + g + 3 * q;
       // The four quarters never overlap, which the compiler cannot see.
 #pragma GCC ivdep
       for (size_t k = 0; k < q; k++) {
-        double wr = w1r[k], wi = sign * w1i[k];
-        double tr = wr * r1[k] - wi * i1[k], ti = wr * i1[k] + wi * r1[k];
-        double a0r = r0[k] + tr, a0i = i0[k] + ti, a1r = r0[k] - tr, a1i = i0[k] - ti;
-        double ur = wr * r3[k] - wi * i3[k], ui = wr * i3[k] + wi * r3[k];
-        double a2r = r2[k] + ur, a2i = i2[k] + ui, a3r = r2[k] - ur, a3i = i2[k] - ui;
-        double vr = w2r[k], vi = sign * w2i[k];
-        double br = vr * a2r - vi * a2i, bi = vr * a2i + vi * a2r;
+        T wr = w1r[k], wi = sign * w1i[k];
+        T tr = wr * r1[k] - wi * i1[k], ti = wr * i1[k] + wi * r1[k];
+        T a0r = r0[k] + tr, a0i = i0[k] + ti, a1r = r0[k] - tr, a1i = i0[k] - ti;
+        T ur = wr * r3[k] - wi * i3[k], ui = wr * i3[k] + wi * r3[k];
+        T a2r = r2[k] + ur, a2i = i2[k] + ui, a3r = r2[k] - ur, a3i = i2[k] - ui;
+        T vr = w2r[k], vi = sign * w2i[k];
+        T br = vr * a2r - vi * a2i, bi = vr * a2i + vi * a2r;
         r0[k] = a0r + br, i0[k] = a0i + bi, r2[k] = a0r - br, i2[k] = a0i - bi;
-        double xr = w2r[k + q], xi = sign * w2i[k + q];
-        double cr = xr * a3r - xi * a3i, ci = xr * a3i + xi * a3r;
+        T xr = w2r[k + q], xi = sign * w2i[k + q];
+        T cr = xr * a3r - xi * a3i, ci = xr * a3i + xi * a3r;
         r1[k] = a1r + cr, i1[k] = a1i + ci, r3[k] = a1r - cr, i3[k] = a1i - ci;
       }
     }
@@ -188,13 +193,13 @@ void fftSplit(double* __restrict re, double* __restrict im, size_t h, bool inver
   for (; m <= h; m <<= 1) {
     size_t half = m / 2;
     for (size_t g = 0; g < h; g += m) {
-      double* __restrict ar = re + g;
-      double* __restrict ai = im + g;
-      double* __restrict br = re + g + half;
-      double* __restrict bi = im + g + half;
+      T* __restrict ar = re + g;
+      T* __restrict ai = im + g;
+      T* __restrict br = re + g + half;
+      T* __restrict bi = im + g + half;
       for (size_t k = 0; k < half; k++) {
-        double wr = wre[k], wi = sign * wim[k];
-        double tr = wr * br[k] - wi * bi[k], ti = wr * bi[k] + wi * br[k];
+        T wr = wre[k], wi = sign * wim[k];
+        T tr = wr * br[k] - wi * bi[k], ti = wr * bi[k] + wi * br[k];
         br[k] = ar[k] - tr, bi[k] = ai[k] - ti;
         ar[k] += tr, ai[k] += ti;
       }
@@ -205,11 +210,12 @@ void fftSplit(double* __restrict re, double* __restrict im, size_t h, bool inver
 
 // Room for the split halves: on the stack up to the largest transform the
 // voice path uses, on the heap beyond (never on the voice path).
+template <class T>
 struct SplitRoom {
   static constexpr size_t kStack = 1024;
-  double sre[kStack], sim[kStack];
-  std::vector<double> heap;
-  double *re, *im;
+  T sre[kStack], sim[kStack];
+  std::vector<T> heap;
+  T *re, *im;
   explicit SplitRoom(size_t h) : re(sre), im(sim) {
     if (h > kStack) {
       heap.resize(2 * h);
@@ -218,19 +224,25 @@ struct SplitRoom {
   }
 };
 
+const float* factorsRe(const FftPlan& p, float) { return p.fre.data(); }
+const float* factorsIm(const FftPlan& p, float) { return p.fim.data(); }
+const double* factorsRe(const FftPlan& p, double) { return p.re.data(); }
+const double* factorsIm(const FftPlan& p, double) { return p.im.data(); }
+
 }  // namespace
 
 // The even samples are the real parts and the odd ones the imaginary parts of
 // a signal of h = n/2 points; its transform Z splits into the two halves'
 // spectra E_k = (Z_k + conj Z_(h-k)) / 2 and O_k = (Z_k - conj Z_(h-k)) / 2i,
 // and X_k = E_k + W^k O_k with W = e^(-2*pi*i/n).
-void rfft(const double* x, cplx* X, size_t n) {
+template <class T>
+static void rfftIn(const double* x, cplx* X, size_t n) {
   if (n < 4 || (n & (n - 1)) != 0) return;
   const size_t h = n / 2;
   const FftPlan& half = plan(log2of(h));
-  SplitRoom z(h);
-  for (size_t m = 0; m < h; m++) z.re[half.rev[m]] = x[2 * m], z.im[half.rev[m]] = x[2 * m + 1];
-  fftSplit(z.re, z.im, h, false, half);
+  SplitRoom<T> z(h);
+  for (size_t m = 0; m < h; m++) z.re[half.rev[m]] = (T)x[2 * m], z.im[half.rev[m]] = (T)x[2 * m + 1];
+  fftSplit<T>(z.re, z.im, h, false, factorsRe(half, T()), factorsIm(half, T()));
   // W^k for k < h: the last stage of the plan of n points.
   const FftPlan& full = plan(log2of(n));
   const double* wr = full.re.data() + h - 1;
@@ -248,11 +260,17 @@ void rfft(const double* x, cplx* X, size_t n) {
   }
 }
 
+void rfft(const double* x, cplx* X, size_t n, bool single) {
+  if (single) rfftIn<float>(x, X, n);
+  else rfftIn<double>(x, X, n);
+}
+
 // The inverse of the split above: Z_k = E'_k + i O'_k with E'_k = X_k + conj
 // X_(h-k) and O'_k = (X_k - conj X_(h-k)) / W^k; the unscaled inverse of Z
 // holds the even samples in its real parts and the odd ones in its imaginary
 // parts, already at the full transform's scale.
-double* irfft(cplx* X, size_t n) {
+template <class T>
+static double* irfftIn(cplx* X, size_t n) {
   double* d = reinterpret_cast<double*>(X);
   if (n < 4 || (n & (n - 1)) != 0) return d;
   const size_t h = n / 2;
@@ -260,26 +278,28 @@ double* irfft(cplx* X, size_t n) {
   const FftPlan& full = plan(log2of(n));
   const double* wr = full.re.data() + h - 1;
   const double* wi = full.im.data() + h - 1;
-  SplitRoom z(h);
-  z.re[0] = d[0] + d[2 * h], z.im[0] = d[0] - d[2 * h];
+  SplitRoom<T> z(h);
+  z.re[0] = (T)(d[0] + d[2 * h]), z.im[0] = (T)(d[0] - d[2 * h]);
   for (size_t k = 1; k < h; k++) {
     size_t j = h - k, at = half.rev[k];
     double ar = d[2 * k], ai = d[2 * k + 1], br = d[2 * j], bi = d[2 * j + 1];
     double er = ar + br, ei = ai - bi;
     double dr = ar - br, di = ai + bi;
     double or_ = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
-    z.re[at] = er - oi, z.im[at] = ei + or_;
+    z.re[at] = (T)(er - oi), z.im[at] = (T)(ei + or_);
   }
-  fftSplit(z.re, z.im, h, true, half);
+  fftSplit<T>(z.re, z.im, h, true, factorsRe(half, T()), factorsIm(half, T()));
   for (size_t m = 0; m < h; m++) d[2 * m] = z.re[m], d[2 * m + 1] = z.im[m];
   return d;
 }
+
+double* irfft(cplx* X, size_t n, bool single) { return single ? irfftIn<float>(X, n) : irfftIn<double>(X, n); }
 
 // With N = n/2, r_m = P_0 + (-1)^m P_N + 2 sum_(0<j<N) P_j cos(pi j m / N).
 // The N points y_j = (P_j + P_(N-j)) - 2 sin(pi j / N) (P_j - P_(N-j)) have the
 // transform Y_k whose real part is r_2k and whose imaginary part is
 // r_(2k-1) - r_(2k+1); r_1 is summed directly.
-void acfFromPower(double* P, double* r, size_t n) {
+void acfFromPower(double* P, double* r, size_t n, bool single) {
   if (n < 8 || (n & (n - 1)) != 0) return;
   const size_t N = n / 2;
   // cos(pi j / N) and -sin(pi j / N) for j < N: the last stage of n points.
@@ -300,7 +320,7 @@ void acfFromPower(double* P, double* r, size_t n) {
   std::vector<double> heapY;
   double* Y = stackY;
   if (N > kStack) heapY.resize(N + 2), Y = heapY.data();
-  rfft(P, reinterpret_cast<cplx*>(Y), N);
+  rfft(P, reinterpret_cast<cplx*>(Y), N, single);
   r[0] = Y[0];
   r[1] = r1;
   for (size_t k = 1; k < N / 2; k++) {

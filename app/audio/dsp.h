@@ -84,15 +84,17 @@ inline void fft(std::vector<cplx>& data, bool inverse) { fft(data.data(), data.s
 // into its bins X[0..n/2]. irfft: the unscaled inverse of the spectrum whose
 // bins 0..n/2 are in X (the rest its mirror image; the imaginary parts of bins
 // 0 and n/2 are taken as zero), written as n real samples over X's own memory;
-// answers that memory.
-void rfft(const double* x, cplx* X, size_t n);
-double* irfft(cplx* X, size_t n);
+// answers that memory. single: the complex transform at their core runs in
+// single precision, four points at a time (errors near 1e-7 of the frame's
+// largest value instead of 1e-16), for the voice path's frames.
+void rfft(const double* x, cplx* X, size_t n, bool single = false);
+double* irfft(cplx* X, size_t n, bool single = false);
 // The circular autocorrelation of a real frame of n points (n a power of two,
 // 8 or more) from its power spectrum: P holds bins 0..n/2 (the rest mirror
 // them) and is used as scratch; r receives lags 0..n/2 at the scale irfft of
 // the power spectrum gives. The spectrum is even, so one real transform of n/2
 // points does the work of irfft's complex one of n/2.
-void acfFromPower(double* P, double* r, size_t n);
+void acfFromPower(double* P, double* r, size_t n, bool single = false);
 // Builds the tables of every transform the voice path uses, so no block is
 // the first to need one.
 void warmFft();

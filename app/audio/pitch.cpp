@@ -29,6 +29,9 @@ constexpr int kLongEvery = 4;
 // frame their product overlaps to 1.5, and the inverse transform adds a factor
 // of the frame length. Dividing by both gives unity gain with no shift.
 constexpr double kSynthScale = 1.0 / (kN * 1.5);
+// The transforms' cores run in single precision: their errors stay near 1e-7
+// of a frame's largest value, far below what the ear or the pitch search sees.
+constexpr bool kSingle = true;
 
 double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
 
@@ -45,7 +48,7 @@ double periodPitch(const cplx* spec, double* power, int n, int maxLag) {
   const double S = power[0] + power[h] + 2 * ((s4[0] + s4[1]) + (s4[2] + s4[3]));
   if (!(S >= 0.0001)) return 0;
   double ac[kLongN / 2 + 1];
-  acfFromPower(power, ac, n);
+  acfFromPower(power, ac, n, kSingle);
   auto r = [&ac](int k) { return ac[k]; };
   double r0 = r(0);
   if (!(r0 > 0)) return 0;
@@ -94,7 +97,7 @@ void voiceDSP::pushFrame(const double* block) {
   const double* in = inLong.data() + kLongN - kN;
   double* frame = reinterpret_cast<double*>(spec.data());
   for (int i = 0; i < kN; i++) frame[i] = in[i] * win[i];
-  rfft(frame, spec.data(), kN);
+  rfft(frame, spec.data(), kN, kSingle);
 }
 
 double voiceDSP::detectTime(const double* block) {
@@ -109,7 +112,7 @@ void voiceDSP::analyseLong() {
     longAge = 0;
     double* frame = reinterpret_cast<double*>(longFull.data());
     for (int i = 0; i < kLongN; i++) frame[i] = inLong[i] * winLong[i];
-    rfft(frame, longFull.data(), kLongN);
+    rfft(frame, longFull.data(), kLongN, kSingle);
     for (int i = 0; i < kBins; i++) specLong[i] = longFull[2 * i];
     lowHz = periodPitch(longFull.data(), acfLong.data(), kLongN, kLongMaxLag);
     return;
@@ -123,7 +126,7 @@ void voiceDSP::analyseLong() {
   // x[t] + x[t + kN], so its even bins take a transform of kN points.
   double* frame = reinterpret_cast<double*>(specLong.data());
   for (int i = 0; i < kN; i++) frame[i] = inLong[i] * winLong[i] + inLong[i + kN] * winLong[i + kN];
-  rfft(frame, specLong.data(), kN);
+  rfft(frame, specLong.data(), kN, kSingle);
 }
 
 void voiceDSP::pv(double* block) {
@@ -251,7 +254,7 @@ void voiceDSP::pv(double* block) {
     double g = std::clamp(std::sqrt(Ein / Eout), 0.3, 3.0);
     norm += 0.2 * (g - norm);
   }
-  const double* y = irfft(spec.data(), kN);
+  const double* y = irfft(spec.data(), kN, kSingle);
   const double scale = norm * kSynthScale;
   for (int i = 0; i < kN; i++) outAcc[i] += y[i] * win[i] * scale;
   std::memcpy(block, outAcc.data(), sizeof(double) * kHop);

@@ -31,7 +31,7 @@ void micCleaner::denoise(double* block) {
   std::memcpy(in.data() + kN - kHop, block, sizeof(double) * kHop);
   double* frame = reinterpret_cast<double*>(spec.data());
   for (int i = 0; i < kN; i++) frame[i] = in[i] * win[i];
-  rfft(frame, spec.data(), kN);
+  rfft(frame, spec.data(), kN, true);  // single precision is plenty here
 
   static constexpr double over[] = {1, 1.6, 2.4}, floorG[] = {0.3, 0.14, 0.06};
   int s = std::clamp(cfg.NS, 1, 3) - 1;
@@ -58,7 +58,7 @@ void micCleaner::denoise(double* block) {
     ps[i] = gamma;
     frame[2 * i] = G * re, frame[2 * i + 1] = G * im;
   }
-  const double* y = irfft(spec.data(), kN);
+  const double* y = irfft(spec.data(), kN, true);
   for (int k = 0; k < kN; k++) ola[k] += y[k] * win[k] / kN;
   for (int k = 0; k < kHop; k++) block[k] = (float)ola[k];
   std::memmove(ola.data(), ola.data() + kHop, sizeof(double) * (kN - kHop));

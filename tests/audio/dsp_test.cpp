@@ -123,6 +123,39 @@ TEST(Dsp, RealTransformsMatchTheComplexOne) {
   }
 }
 
+// The single-precision cores against the double ones: within a few units in
+// float's last place of the largest value, both ways and for the
+// autocorrelation.
+TEST(Dsp, SinglePrecisionTransformsStayClose) {
+  voiceRng r;
+  for (size_t n : {8u, 512u, 1024u, 2048u}) {
+    std::vector<double> x(n), P(n / 2 + 1), P2(n / 2 + 1), want(n / 2 + 1), got(n / 2 + 1);
+    for (auto& v : x) v = r.uniform() - 0.5;
+    std::vector<cplx> X(n / 2 + 1), Y(n / 2 + 1);
+    rfft(x.data(), X.data(), n);
+    rfft(x.data(), Y.data(), n, true);
+    double worst = 0, big = 0;
+    for (size_t k = 0; k <= n / 2; k++)
+      worst = std::max(worst, std::abs(X[k] - Y[k])), big = std::max(big, std::abs(X[k]));
+    EXPECT_LT(worst, 1e-6 * big) << n << " forward";
+
+    for (size_t k = 0; k <= n / 2; k++) P[k] = P2[k] = std::norm(X[k]);
+    acfFromPower(P.data(), want.data(), n);
+    acfFromPower(P2.data(), got.data(), n, true);
+    worst = 0;
+    for (size_t m = 0; m <= n / 2; m++) worst = std::max(worst, std::fabs(got[m] - want[m]));
+    EXPECT_LT(worst, 1e-6 * want[0]) << n << " autocorrelation";
+
+    Y = X;
+    const double* a = irfft(X.data(), n);
+    const double* b = irfft(Y.data(), n, true);
+    worst = 0, big = 0;
+    for (size_t i = 0; i < n; i++)
+      worst = std::max(worst, std::fabs(a[i] - b[i])), big = std::max(big, std::fabs(a[i]));
+    EXPECT_LT(worst, 1e-6 * big) << n << " inverse";
+  }
+}
+
 // The autocorrelation from a power spectrum against the inverse transform of
 // that spectrum.
 TEST(Dsp, AutocorrelationFromPowerMatchesTheInverse) {
