@@ -142,7 +142,8 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   // The same settings, monitor and panic as the last frame: the notes panel
   // (drawn from the settings alone) stays as it is, and the info panel, whose
   // values change once a second at most (the clock, the timers, the sampler,
-  // the ping), is looked at when the clock's second changes. The clock turns
+  // the ping), is looked at when the clock's second changes, and at once when the
+  // ping turns between reachable and not. The clock turns
   // on time and the rest shows at most a second late, and the panel is
   // repainted and put on screen once a second, not once for each source that
   // changes at its own moment (each time under Wine costs some twenty round
@@ -162,12 +163,13 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   const std::string& look = s.hudLook;
   const int64_t second =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const bool lookAtInfo = !same || second != s.infoSecond;
+  const unsigned turns = pingTurns();
+  const bool lookAtInfo = !same || second != s.infoSecond || turns != s.infoPingTurns;
 
   if (!h.info.on || panic) {
     hidePanel(s.info);
   } else if (lookAtInfo) {
-    s.infoSecond = second;
+    s.infoSecond = second, s.infoPingTurns = turns;
     std::chrono::system_clock::time_point start;
     {
       UiState& u = uiState();

@@ -61,6 +61,7 @@ struct Composer {
   std::string hudLook, hudLabels;
   std::array<std::string, 3> hudPlaces;  // the info, keys and notes panels'
   int64_t infoSecond = 0;
+  unsigned infoPingTurns = 0;
 };
 Composer& composer();
 // Starts the composition and the hotkeys' press memory afresh (a new UI loop).

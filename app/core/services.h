@@ -49,6 +49,9 @@ HudPanel hudKeys(const Config& c);
 HudPanel hudNotes(const Config& c);
 uint32_t hudBg(const HudCfg& h);
 void pinger();
+// Counts the ping's changes between reachable and not (and of host): the info
+// panel is looked at again at once on a change, so "offline" shows without waiting.
+unsigned pingTurns();
 void sysStats();
 // The statistics sampler's latest values; asking keeps the sampler awake for 10 s.
 struct SysNow {

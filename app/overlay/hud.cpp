@@ -1,6 +1,7 @@
 #include "overlay/hud.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,7 @@ namespace {
 
 std::mutex pingMu;
 PingNow pingLast;
+std::atomic<unsigned> pingTurnCount{0};
 
 uint32_t colourOr(const std::string& s, uint32_t fallback) {
   if (!isColour(s)) return fallback;
@@ -148,7 +150,10 @@ PingNow pingLive() {
 void resetPing() {
   std::lock_guard<std::mutex> l(pingMu);
   pingLast = {};
+  pingTurnCount++;
 }
+
+unsigned pingTurns() { return pingTurnCount.load(); }
 
 std::string pingAddress(const std::string& host) {
   size_t colons = std::count(host.begin(), host.end(), ':');
@@ -165,6 +170,7 @@ void pingRound(const Config& c) {
   bool ok = !h.pingHost.empty() && os::tcpConnect(pingAddress(h.pingHost), 2000);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   std::lock_guard<std::mutex> l(pingMu);
+  if (ok != pingLast.ok || h.pingHost != pingLast.host) pingTurnCount++;
   pingLast = {int(ms), ok, h.pingHost};
 }
 

@@ -10,6 +10,7 @@
 #include "core/hotkeys.h"
 #include "core/store.h"
 #include "core/ui_util.h"
+#include "overlay/hud.h"
 #include "fakeos.h"
 
 using namespace om;
@@ -302,4 +303,31 @@ TEST_F(Compose, HudPanelsFollowTheirPlaceLookAndPanic) {
   l.frame();
   EXPECT_TRUE(win("TMX_Hud").shown);
   EXPECT_GT(paints, 0);
+}
+
+// The info panel is looked at once a second, and at once when the ping turns
+// between reachable and not, so "offline" never waits for the clock.
+TEST_F(Compose, HudInfoIsLookedAtAgainWhenThePingTurns) {
+  int asks = 0;
+  actionServices().hudInfo = [&](const Config&, std::chrono::system_clock::time_point) {
+    asks++;
+    OvItem it;
+    it.W = 200, it.H = 40, it.Text = "PING offline", it.Col = 0xFFFFFF, it.Size = 15;
+    return HudPanel{200, 40, "PING offline", {it}};
+  };
+  actionServices().hudKeys = [](const Config&) { return HudPanel{}; };
+  actionServices().hudNotes = [](const Config&) { return HudPanel{}; };
+  update([](Config& c) {
+    c.hud.info = {true, "tl", 0, 0};
+    c.hud.keys.on = c.hud.notes.on = false;
+  });
+  test::FrameLoop l;
+  l.frame();
+  ASSERT_GT(asks, 0);
+  for (int i = 0; i < 3; i++) {
+    int before = asks;
+    resetPing();  // counts as a turn, as a host going offline does
+    l.frame();
+    EXPECT_EQ(asks, before + 1) << i;
+  }
 }
