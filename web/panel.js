@@ -296,7 +296,7 @@
 
   // Saves go one at a time, so the program always ends with the newest copy:
   // two on their way at once may reach it in either order.
-  let saveT = 0, saving = 0, saveChain = Promise.resolve();
+  let saveT = 0, saving = 0, waiting = false, saveChain = Promise.resolve();
   function save(now) {
     lastEdit = Date.now();
     clearTimeout(saveT);
@@ -306,8 +306,11 @@
   }
   function doSave() {
     saveT = 0;
+    if (waiting) return;  // the save waiting its turn sends the newest copy
+    waiting = true;
     saving++;
     saveChain = saveChain.then(async () => {
+      waiting = false;
       const sent = Date.now();
       try {
         const r = await api('/api/config', C);

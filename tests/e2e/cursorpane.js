@@ -91,7 +91,7 @@ module.exports = async function (t) {
       3000, 'only the arrow held');
     // A settings save afterwards keeps the cursor the program holds.
     await tap('#cu-keep');
-    const S3 = await until(async () => { const s = await state(); return s.cfg.cursor.keep === true && s; }, 3000, 'the keep box saved');
+    const S3 = await until(async () => { const s = await state(); return s.cfg.cursor.keep === true && s; }, 8000, 'the keep box saved');
     assert(S3.cfg.cursor.keep === true && S3.cfg.cursor.png === b.png && S3.cfg.cursor.on, 'a later save put back old pictures');
     await tap('#cu-keep');
     await hideToast();

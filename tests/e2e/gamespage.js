@@ -216,10 +216,15 @@ module.exports = async function (t) {
         asked.push(new URL(r.request().url()).search);
         r.fulfill({ contentType: 'application/json', body: JSON.stringify({ games: [], scanning: asked.length < 2 }) });
       });
+      // The emptied games list is saved as far as the page knows, so that a
+      // status poll does not bring back the program's copy meanwhile.
+      await page.route('**/api/config', (r) => (r.request().method() === 'POST' ? r.fulfill({ contentType: 'application/json', body: '{}' }) : r.continue()));
       await page.evaluate(async () => {
         const O = window.Ombrel;
+        await O.refresh();
         window.__kept = O.C.games;
         O.C.games = {};
+        O.save(true);
         O.libDrop();
         O.goTab('games');
       });
@@ -232,9 +237,11 @@ module.exports = async function (t) {
       await page.waitForTimeout(600);
       await page.screenshot({ path: path.join(SHOTS, 'games-empty.png'), fullPage: true });
       await page.unroute('**/api/library**');
+      await page.unroute('**/api/config');
       await page.evaluate(async () => {
         const O = window.Ombrel;
         O.C.games = window.__kept;
+        O.save(true);
         O.libDrop();
         await O.library('fresh');
         O.goTab('games');
