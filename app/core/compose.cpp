@@ -142,12 +142,12 @@ void composeHud(Composer& s, Frame& f, const Config& c, bool panic) {
   // The same settings, monitor and panic as the last frame: the notes panel
   // (drawn from the settings alone) stays as it is, and the info panel, whose
   // values change once a second at most (the clock, the timers, the sampler,
-  // the ping), is looked at when the clock's second changes, and at once when the
-  // ping turns between reachable and not. The clock turns
-  // on time and the rest shows at most a second late, and the panel is
-  // repainted and put on screen once a second, not once for each source that
-  // changes at its own moment (each time under Wine costs some twenty round
-  // trips to its server). The keys panel follows the keys every frame.
+  // the ping), is looked at when the clock's second changes, and at once when
+  // the ping turns between reachable and not. The clock turns on time and the
+  // rest shows at most a second late, and the panel is repainted and put on
+  // screen once a second, not once for each source that changes at its own
+  // moment (each time under Wine costs some twenty round trips to its server).
+  // The keys panel follows the keys every frame.
   const bool same = s.hudKnown && f.drawCfg.ver == s.hudVer && sameMonitor(f.mon, s.hudMon) && panic == s.hudPanic;
   if (!same) {
     s.hudKnown = true, s.hudVer = f.drawCfg.ver, s.hudMon = f.mon, s.hudPanic = panic;
