@@ -24,6 +24,9 @@ add_library(test_fixtures STATIC ${CMAKE_SOURCE_DIR}/tests/fixturesdir.cpp)
 target_compile_definitions(test_fixtures PRIVATE OMBREL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
 target_compile_options(test_fixtures PUBLIC -include ${CMAKE_SOURCE_DIR}/tests/fixturesdir.h)
 
+set(OMBREL_TEST_TMP ${CMAKE_BINARY_DIR}/testtmp)
+file(MAKE_DIRECTORY ${OMBREL_TEST_TMP})
+
 # One test binary per subsystem: tests/<sub>/*_test.cpp -> test_<sub>.
 file(GLOB TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
@@ -44,7 +47,8 @@ foreach(dir ${TEST_DIRS})
     # compile in 60 % of the time at -O0; the code under test keeps -O1.
     target_compile_options(test_${sub} PRIVATE -O0)
   endif()
-  gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60)
+  # Test folders go under the build, which the test command empties before each run.
+  gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TMPDIR=${OMBREL_TEST_TMP}")
 endforeach()
 
 # Benchmarks: bench/<name>.cpp -> bench_<name>; run on demand.

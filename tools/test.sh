@@ -16,6 +16,8 @@ bash tools/build.sh host; took "host build"
 bash tools/build.sh win; took "win build"
 wait $prefix || true
 fail=0
+# The tests' own folders (TMPDIR points here for them): emptied before each run.
+rm -rf "$B/host/testtmp" && mkdir -p "$B/host/testtmp"
 (cd "$B/host" && ctest --output-on-failure -j "$(nproc)" --timeout 300) || fail=1
 took ctest
 passed=0; failed=0

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "audio/voiceengine.h"
 #include "core/store.h"
@@ -26,9 +27,9 @@ Json body(const Reply& r) {
 }
 
 void freshSettings() {
-  char dir[] = "/tmp/ombrel-voice-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  ::setenv("APPDATA", dir, 1);
+  std::string dir = (std::filesystem::temp_directory_path() / "ombrel-voice-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  ::setenv("APPDATA", dir.c_str(), 1);
   loadConfig();
 }
 

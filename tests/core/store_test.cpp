@@ -32,8 +32,8 @@ const std::string kRed = "TMX1:eyJjb2xvciI6IiNmZjAwMDAifQ==";
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ombrel-store-XXXXXX";
-    root = mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "ombrel-store-XXXXXX").string();
+    root = mkdtemp(tmpl.data());
     setenv("APPDATA", root.c_str(), 1);
     data = root / "TALMERIC Ombrel";
     file = data / "settings.json";

@@ -13,8 +13,8 @@ namespace om::test {
 
 void freshUi() {
   static std::string dir = [] {
-    char tmpl[] = "/tmp/ombrel-ui-XXXXXX";
-    std::string d = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ombrel-ui-XXXXXX").string();
+    std::string d = mkdtemp(tmpl.data());
     setenv("XDG_CONFIG_HOME", d.c_str(), 1);
     return d;
   }();

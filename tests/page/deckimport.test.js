@@ -8,6 +8,7 @@ const path = require('node:path');
 const D = require('../../web/deckimport.js');
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-deckimport-'));
+test.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 
 // Archives made by python's zipfile in one run: each spec is a list of
 // [name, text or byte count, method].

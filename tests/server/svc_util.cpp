@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ om::os::HttpReply call(const std::string& method, const std::string& path, const
 }
 
 void start() {
-  char tmpl[] = "/tmp/ombrel-svc-XXXXXX";
-  gTmp = mkdtemp(tmpl);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "ombrel-svc-XXXXXX").string();
+  gTmp = mkdtemp(tmpl.data());
   setenv("APPDATA", gTmp.c_str(), 1);
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -64,6 +65,9 @@ struct Env : ::testing::Environment {
       kill(gPid, SIGTERM);
       waitpid(gPid, nullptr, 0);
     }
+    // Each test process makes its own settings folder: leave none behind in /tmp.
+    std::error_code ec;
+    if (!gTmp.empty()) std::filesystem::remove_all(gTmp, ec);
   }
 };
 [[maybe_unused]] auto* gEnv = ::testing::AddGlobalTestEnvironment(new Env);
