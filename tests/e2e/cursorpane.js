@@ -151,6 +151,11 @@ module.exports = async function (t) {
     assert(!st.open && st.size === '64' && st.on === 'pistol' && st.col === '#FFC400' && st.n === 1, JSON.stringify(st));
     await page.waitForTimeout(400);
     assert(!posts.some((p) => p.url === '/api/cursor' || p.url === '/api/config'), 'a pasted code was used or saved');
+    await hideToast();
+    await tap('#cu-code');
+    await until(async () => (await toastText()) === 'Code copied.', 3000, 'Code copied.');
+    const copied = XC.dec(await page.evaluate(() => navigator.clipboard.readText()));
+    assert(copied && copied.shape === 'pistol' && copied.color === '#ffc400' && copied.size === 64, 'the copied code');
     // Saved, then removed once the save's reply has replaced the page's copy of the settings: it goes.
     await hideToast();
     const asked3 = answer('Gold pistol');

@@ -102,6 +102,14 @@ module.exports = async function (t) {
       await undo();
     }
     await page.selectOption('#zm-game', '');
+    // The ring colour: unticking "Match my crosshair color" starts from #f0f6ff; ticked, the picker shows the crosshair's.
+    await tap('#zm-match');
+    await saved('the ring colour', (c) => c.scope.ringColor === '#f0f6ff');
+    assert(!(await page.isDisabled('#zm-ringc')) && (await page.inputValue('#zm-ringc')) === '#f0f6ff', 'the picker unticked');
+    await tap('#zm-match');
+    await saved('the matched ring', (c) => c.scope.ringColor === '');
+    const cross = await page.evaluate(() => { const a = window.Ombrel.active(); return window.Ombrel.cfgOf(a && a.code).color; });
+    assert((await page.isDisabled('#zm-ringc')) && (await page.inputValue('#zm-ringc')) === cross.toLowerCase(), 'the picker ticked');
     await tap('#zm-rets [data-r="mildot"]');
     await tap('#zm-target');
     await slide('#zm-dim', 0.35);
@@ -296,6 +304,39 @@ module.exports = async function (t) {
     assert(posts.some((p) => p.url === '/api/site/xhair/o1/use') && posts.some((p) => p.url === '/api/site/xhair/m1/like'), 'use and like reports');
     await page.unroute('**/api/site/xhair?kind=display**', shared);
     await page.unroute('**/api/site/xhair/*/*', reported);
+    // The header switch shows the selected profile; the picker switches while one is on; the switch turns it off.
+    await tap('#dp-list [data-id="night"]');
+    const lastTest = () => posts.filter((p) => p.url.startsWith('/api/display/test')).pop();
+    const flip = (on) => page.$eval('#dp-on', (i, on) => { i.checked = on; i.dispatchEvent(new Event('change')); }, on);
+    await noToast();
+    await flip(true);
+    await until(async () => (await toastText()) === 'Night vision is on.', 6000, 'the switch toast');
+    assert(JSON.parse(lastTest().body).id === 'night', lastTest().body);
+    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: Night vision', 6000, 'night on');
+    await noToast();
+    await page.selectOption('#dp-pick', 'comp');
+    await until(async () => (await toastText()) === 'Competitive is on.', 6000, 'the picker toast');
+    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: Competitive', 6000, 'comp on');
+    assert((await page.inputValue('#dp-name')) === 'Competitive', 'the picked profile is the selected one');
+    await noToast();
+    await flip(false);
+    await until(async () => (await toastText()) === 'Display profile off.', 6000, 'the off toast');
+    assert(lastTest().url === '/api/display/test?off=1', lastTest().url);
+    await until(async () => (await page.textContent('#dp-st')) === 'Normal colors on your screen', 6000, 'normal again');
+    // Share needs an account, then sends the selected profile cleaned.
+    await noToast();
+    await tap('#dp-share');
+    assert((await toastText()) === 'Link your account first (bottom left).', 'share without an account');
+    await page.evaluate(() => { window.Ombrel.C.username = 'ace'; });
+    const took = (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":true}' });
+    await page.route('**/api/site/xhair', took);
+    await tap('#dp-share');
+    await until(async () => (await toastText()) === 'Shared! Members can use it now.', 6000, 'the shared toast');
+    const sent = JSON.parse(posts.filter((p) => p.url === '/api/site/xhair').pop().body);
+    assert(sent.name === 'Competitive' && sent.kind === 'display' && JSON.stringify(sent.cfg) ===
+      JSON.stringify({ kind: 'display', bright: 0, contrast: 1.08, gamma: 1.15, shadows: 0.35, temp: 0, vibrance: 70 }), JSON.stringify(sent));
+    await page.unroute('**/api/site/xhair', took);
+    await page.evaluate(() => { window.Ombrel.C.username = ''; });
     await tap('#dp-list [data-id="night"]');
     await shot('display.png');
     assert(errors.length === 0, errors.join('\n'));
