@@ -288,7 +288,7 @@ module.exports = async function (t) {
     posts.length = 0;
     await noToast();
     await tap('#dp-shared .dp-item:nth-child(1) button:has-text("Use")');
-    await until(async () => (await toastText()) !== '', 6000, 'the switch on');
+    await until(async () => (await toastText()) === 'Night ops is on.', 6000, 'the switch on');
     const used = JSON.parse(posts.find((p) => p.url === '/api/display/test').body);
     assert(used.name === 'Night ops' && used.gamma === 1.4 && used.shadows === 0.5, JSON.stringify(used));
     await noToast();
@@ -302,8 +302,6 @@ module.exports = async function (t) {
     await tap('#dp-shared .dp-item:nth-child(2) button:has-text("♡")');
     await until(async () => (await page.textContent('#dp-shared .dp-item:nth-child(2) button:nth-child(3)')) === '♥', 6000, 'the like');
     assert(posts.some((p) => p.url === '/api/site/xhair/o1/use') && posts.some((p) => p.url === '/api/site/xhair/m1/like'), 'use and like reports');
-    await page.unroute('**/api/site/xhair?kind=display**', shared);
-    await page.unroute('**/api/site/xhair/*/*', reported);
     // The header switch shows the selected profile; the picker switches while one is on; the switch turns it off.
     await tap('#dp-list [data-id="night"]');
     const lastTest = () => posts.filter((p) => p.url.startsWith('/api/display/test')).pop();
@@ -337,6 +335,8 @@ module.exports = async function (t) {
       JSON.stringify({ kind: 'display', bright: 0, contrast: 1.08, gamma: 1.15, shadows: 0.35, temp: 0, vibrance: 70 }), JSON.stringify(sent));
     await page.unroute('**/api/site/xhair', took);
     await page.evaluate(() => { window.Ombrel.C.username = ''; });
+    await page.unroute('**/api/site/xhair?kind=display**', shared);
+    await page.unroute('**/api/site/xhair/*/*', reported);
     await tap('#dp-list [data-id="night"]');
     await shot('display.png');
     assert(errors.length === 0, errors.join('\n'));
