@@ -13,7 +13,7 @@
 
   // The maker's cursor, the last cursor this page put in use, the library's state.
   const cs = { doc: XC.clean({}), used: null };
-  const lib = { src: 'pre', shape: '', color: '', page: 1, pages: 1, items: [], busy: false };
+  const lib = { src: 'pre', shape: '', color: '', page: 1, pages: 1, items: [], busy: false, seq: 0 };
 
   const cursorCfg = () => {
     const C = O.C;
@@ -182,7 +182,10 @@
     if (!shown.length) box.appendChild(el('div', 'empty', 'Make one with the maker, then press Save.'));
     for (const [e, d] of shown) {
       const { t, draw } = tile(d, String(e.name || ''), () => {
-        const L = cursorCfg().list, i = L.indexOf(e);
+        // A save's reply may have brought a fresh copy of the list since the
+        // cards were made, so the entry is found by what it holds.
+        const L = cursorCfg().list || [];
+        const i = L.findIndex((x) => x === e || (x && x.id === e.id && x.name === e.name && x.code === e.code));
         if (i >= 0) L.splice(i, 1);
         O.save();
         mine();
@@ -194,25 +197,32 @@
 
   // ---- library ----
 
+  // Loads a page of the library. A change of source or filter starts again
+  // at once and the answer of an older load is dropped; "Show more" waits
+  // for the load on its way.
   async function libLoad(page) {
-    if (lib.busy) return;
+    if (page > 1 && lib.busy) return;
+    const mine = ++lib.seq;
     lib.busy = true;
     const grid = $('#cu-grid'), more = $('#cu-more');
     try {
-      if (page === 1) lib.items = [];
+      let got, pages;
       if (lib.src === 'pre') {
         const L = XC.presets().filter((p) => (!lib.shape || p.style === lib.shape) && (!lib.color || p.color === lib.color));
-        lib.pages = Math.max(1, Math.ceil(L.length / PER));
-        lib.items = lib.items.concat(L.slice((page - 1) * PER, page * PER).map((p) => ({ name: p.name, cfg: p.cfg })));
+        pages = Math.max(1, Math.ceil(L.length / PER));
+        got = L.slice((page - 1) * PER, page * PER).map((p) => ({ name: p.name, cfg: p.cfg }));
       } else {
         const q = new URLSearchParams({ kind: 'cursor', src: 'community', style: lib.shape, color: lib.color,
           page: String(page), per: String(PER) });
         const r = await api('/api/site/xhair?' + q.toString());
         const items = Array.isArray(r.items) ? r.items : [];
-        lib.pages = Number(r.pages) || 1;
-        lib.items = lib.items.concat(items.map((it) => ({ name: String((it && it.name) || ''), cfg: XC.clean(it && it.cfg) })));
+        pages = Number(r.pages) || 1;
+        got = items.map((it) => ({ name: String((it && it.name) || ''), cfg: XC.clean(it && it.cfg) }));
       }
+      if (mine !== lib.seq) return;
+      lib.items = page === 1 ? got : lib.items.concat(got);
       lib.page = page;
+      lib.pages = pages;
       grid.textContent = '';
       if (!lib.items.length) grid.appendChild(el('div', 'empty', 'Nothing here yet.'));
       for (const it of lib.items) {
@@ -222,11 +232,12 @@
       }
       more.hidden = lib.page >= lib.pages;
     } catch (e) {
+      if (mine !== lib.seq) return;
       grid.textContent = '';
       grid.appendChild(el('div', 'empty', e.message));
       more.hidden = true;
     } finally {
-      lib.busy = false;
+      if (mine === lib.seq) lib.busy = false;
     }
   }
 

@@ -151,6 +151,23 @@ module.exports = async function (t) {
     assert(!st.open && st.size === '64' && st.on === 'pistol' && st.col === '#FFC400' && st.n === 1, JSON.stringify(st));
     await page.waitForTimeout(400);
     assert(!posts.some((p) => p.url === '/api/cursor' || p.url === '/api/config'), 'a pasted code was used or saved');
+    await hideToast();
+    await tap('#cu-code');
+    await until(async () => (await toastText()) === 'Code copied.', 3000, 'Code copied.');
+    const copied = XC.dec(await page.evaluate(() => navigator.clipboard.readText()));
+    assert(copied && copied.shape === 'pistol' && copied.color === '#ffc400' && copied.size === 64, 'the copied code');
+    // Saved, then removed once the save's reply has replaced the page's copy of the settings: it goes.
+    await hideToast();
+    const asked3 = answer('Gold pistol');
+    await tap('#cu-save');
+    await asked3;
+    const before = await page.evaluate(() => { window.cuListSeen = window.Ombrel.C.cursor.list; return window.cuListSeen.length; });
+    await until(() => page.evaluate(() => window.Ombrel.C.cursor.list !== window.cuListSeen), 4000, 'the save’s reply');
+    await tap('#cu-mine .tile:nth-child(2) .tools button');
+    const gone = await page.evaluate(() => ({ n: window.Ombrel.C.cursor.list.length, tiles: document.querySelectorAll('#cu-mine .tile').length,
+      names: window.Ombrel.C.cursor.list.map((e) => e.name) }));
+    assert(before === 2 && gone.n === 1 && gone.tiles === 1 && !gone.names.includes('Gold pistol'), JSON.stringify(gone));
+    await until(async () => ((await state()).cfg.cursor.list || []).length === 1, 3000, 'the removal kept by the program');
   });
 
   await check('cursors: library pages of 60 and filters; member cards as text, a failed load in the grid; share needs an account', async () => {
@@ -175,15 +192,34 @@ module.exports = async function (t) {
     await tap('#cu-off');
     await until(async () => !(await state()).cursorOn, 3000, 'back to normal');
     let asked = '';
-    await page.route('**/api/site/xhair?kind=cursor**', (r) => {
+    const members = (r) => {
       asked = r.request().url();
       return r.fulfill({ contentType: 'application/json', body: JSON.stringify({
         items: [{ name: '<img id=pwn8 src=x>', cfg: { shape: 'ring', color: '#ff4fd8' } }, { name: 'Odd', cfg: 'nonsense' }], page: 1, pages: 1 }) });
-    });
+    };
+    await page.route('**/api/site/xhair?kind=cursor**', members);
     await tap('#cu-src [data-v="site"]');
     await until(async () => (await n()) === 2, 3000, 'member cards');
     const q = new URL(asked).searchParams;
     assert(q.get('src') === 'community' && q.get('per') === '60' && q.get('style') === 'rifle' && q.get('color') === 'Black' && q.get('page') === '1', asked);
+    // A filter chosen while a member page is on its way wins; the slower, older answer is dropped.
+    const slowFast = async (r) => {
+      const style = new URL(r.request().url()).searchParams.get('style');
+      if (style === 'dot') await new Promise((res) => setTimeout(res, 700));
+      return r.fulfill({ contentType: 'application/json', body: JSON.stringify({ items: [{ name: 'Only ' + style, cfg: { shape: style } }], page: 1, pages: 1 }) });
+    };
+    await page.unroute('**/api/site/xhair?kind=cursor**');
+    await page.route('**/api/site/xhair?kind=cursor**', slowFast);
+    await tap('#cu-shape [data-v="dot"]');
+    await tap('#cu-shape [data-v="star"]');
+    await until(async () => (await page.textContent('#cu-grid')) === 'Only star', 3000, 'the star cards');
+    await page.waitForTimeout(900);
+    const grid = await page.textContent('#cu-grid');
+    assert(grid === 'Only star', 'the older answer replaced the grid: ' + grid);
+    await page.unroute('**/api/site/xhair?kind=cursor**');
+    await page.route('**/api/site/xhair?kind=cursor**', members);
+    await tap('#cu-shape [data-v="rifle"]');
+    await until(async () => (await n()) === 2, 3000, 'member cards again');
     const m = await page.evaluate(() => ({ pwn: document.querySelectorAll('#pwn8').length, cap: document.querySelector('#cu-grid .tile b').textContent }));
     assert(m.pwn === 0 && m.cap === '<img id=pwn8 src=x>', JSON.stringify(m));
     await page.unroute('**/api/site/xhair?kind=cursor**');

@@ -10,10 +10,14 @@ module.exports = async function (t) {
   // Rewrites every status reply with patch until the returned function is called.
   async function fakeState(patch) {
     const h = async (route) => {
-      const r = await route.fetch();
-      const j = await r.json();
-      patch(j);
-      await route.fulfill({ response: r, body: JSON.stringify(j) });
+      try {
+        const r = await route.fetch();
+        const j = await r.json();
+        patch(j);
+        await route.fulfill({ response: r, body: JSON.stringify(j) });
+      } catch (e) {
+        await route.abort().catch(() => {});  // the program is away (restarting): the page sees it offline
+      }
     };
     await page.route('**/api/state**', h);
     return () => page.unroute('**/api/state**', h);
@@ -69,24 +73,43 @@ module.exports = async function (t) {
     assert(lastSaved().scope.size === 900, 'the size of 900 was lost');
     assert((await page.textContent('#zm-help')) === 'Press Mouse 5 to turn the zoom on, and again to turn it off.', 'help line');
     // The panel itself in front: only the hint.
+    // (The games are compared by their keys and lenses: a poll may bring the program's repaired copy meanwhile.)
+    const lenses = () => page.evaluate(() => JSON.stringify(Object.entries(window.Ombrel.C.games).sort()
+      .map(([k, g]) => [k, g.zoom, g.scope ? g.scope.zoom : null])));
+    const configs = () => posts.filter((p) => p.url === '/api/config').length;
     let undo = await fakeState((j) => { j.fg = 'msedge.exe'; });
-    await poll();
-    await until(() => page.evaluate(() => window.Ombrel.S.fg === 'msedge.exe'), 6000, 'the faked status');
-    const before = await page.evaluate(() => JSON.stringify(window.Ombrel.C.games));
-    await tap('#zm-own');
-    assert((await toastText()) === 'Open your game first, then come back and press this.', 'the hint');
-    assert(before === (await page.evaluate(() => JSON.stringify(window.Ombrel.C.games))), 'the games changed');
-    await undo();
+    try {
+      await poll();
+      await until(() => page.evaluate(() => window.Ombrel.S.fg === 'msedge.exe'), 6000, 'the faked status');
+      const before = await lenses(), sent = configs();
+      await tap('#zm-own');
+      assert((await toastText()) === 'Open your game first, then come back and press this.', 'the hint');
+      await page.waitForTimeout(400);
+      assert(before === (await lenses()) && configs() === sent, 'the games changed or were saved');
+    } finally {
+      await undo();
+    }
     // A game in front gets its own lens, a copy of the every-game one.
     undo = await fakeState((j) => { j.fg = 'apex.exe'; });
-    await poll();
-    await until(() => page.evaluate(() => window.Ombrel.S.fg === 'apex.exe'), 6000, 'the faked game');
-    await tap('#zm-own');
-    assert((await toastText()) === 'apex.exe has its own zoom now. Changes here apply to it.', 'own toast: ' + (await toastText()));
-    await saved('the new game', (c) => c.games['apex.exe'] && c.games['apex.exe'].zoom === 'own' && c.games['apex.exe'].scope.size === 900);
-    assert((await page.textContent('#zm-own')) === 'Use every-game settings', 'button after');
-    await undo();
+    try {
+      await poll();
+      await until(() => page.evaluate(() => window.Ombrel.S.fg === 'apex.exe'), 6000, 'the faked game');
+      await tap('#zm-own');
+      assert((await toastText()) === 'apex.exe has its own zoom now. Changes here apply to it.', 'own toast: ' + (await toastText()));
+      await saved('the new game', (c) => c.games['apex.exe'] && c.games['apex.exe'].zoom === 'own' && c.games['apex.exe'].scope.size === 900);
+      assert((await page.textContent('#zm-own')) === 'Use every-game settings', 'button after');
+    } finally {
+      await undo();
+    }
     await page.selectOption('#zm-game', '');
+    // The ring colour: unticking "Match my crosshair color" starts from #f0f6ff; ticked, the picker shows the crosshair's.
+    await tap('#zm-match');
+    await saved('the ring colour', (c) => c.scope.ringColor === '#f0f6ff');
+    assert(!(await page.isDisabled('#zm-ringc')) && (await page.inputValue('#zm-ringc')) === '#f0f6ff', 'the picker unticked');
+    await tap('#zm-match');
+    await saved('the matched ring', (c) => c.scope.ringColor === '');
+    const cross = await page.evaluate(() => { const a = window.Ombrel.active(); return window.Ombrel.cfgOf(a && a.code).color; });
+    assert((await page.isDisabled('#zm-ringc')) && (await page.inputValue('#zm-ringc')) === cross.toLowerCase(), 'the picker ticked');
     await tap('#zm-rets [data-r="mildot"]');
     await tap('#zm-target');
     await slide('#zm-dim', 0.35);
@@ -140,7 +163,13 @@ module.exports = async function (t) {
     await tap('#hd-restart');
     await until(async () => (await toastText()) === 'Timer restarted.', 6000, 'the timer toast');
     assert(posts.some((p) => p.url === '/api/timer/reset'), 'no reset post');
-    for (const it of ['date', 'cpu', 'gpu', 'net', 'game']) await tap('[data-item="' + it + '"]');
+    // Ticking an item the info panel shows switches the panel on.
+    await page.evaluate(() => { Object.assign(window.Ombrel.C.hud, { date: false }); window.Ombrel.C.hud.info.on = false; });
+    await tap('[data-item="date"]');
+    const woke = await page.evaluate(() => ({ on: window.Ombrel.C.hud.info.on, date: window.Ombrel.C.hud.date,
+      sw: document.querySelector('[data-on="info"]').checked }));
+    assert(woke.on && woke.date && woke.sw, 'ticking Date: ' + JSON.stringify(woke));
+    for (const it of ['cpu', 'gpu', 'net', 'game']) await tap('[data-item="' + it + '"]');
     await tap('#hd-col [data-v="1"]');
     await page.fill('#hd-text', 'Push B site · smoke at 1:30');
     await shot('hud.png');
@@ -182,11 +211,12 @@ module.exports = async function (t) {
     await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: a game’s profile', 6000, 'a game’s profile');
     assert((await page.isChecked('#dp-on')) && (await page.textContent('#dp-onl')) === 'On', 'the switch');
     await undo();
-    undo = await fakeState((j) => { j.display = 'night'; j.dispInfo = { failed: true, partial: 0.45, fullRange: false, ignored: false }; });
+    undo = await fakeState((j) => { j.display = 'night'; j.vibrance = true; j.dispInfo = { failed: true, partial: 0.45, fullRange: false, ignored: false }; });
     await poll();
     await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: Night vision · shadows at 45% (Windows limit)', 6000, 'the limit');
     assert(await page.isVisible('#dp-lim'), 'the allow note');
     assert((await page.textContent('#dp-try')) === 'Turn it off', 'try label');
+    assert((await page.textContent('#dp-nv')) === 'Uses your NVIDIA card’s own digital vibrance.', 'the NVIDIA line');
     assert(await page.$eval('#dp-list [data-id="night"]', (b) => b.textContent.endsWith('on now')), 'the on-now mark');
     await shot('display-limited.png');
     // The host's allow ends without the range allowed: its sentence, not success.
@@ -196,6 +226,14 @@ module.exports = async function (t) {
     assert(await page.isHidden('#dp-allowed'), '"Allowed" shows');
     // The browser logs the refused allow; that one is expected.
     for (let i = errors.length - 1; i >= 0; i--) if (/status of 400 .*\/api\/display\/allow/.test(errors[i])) errors.splice(i, 1);
+    // An allow that the program reports done: then, and only then, "Allowed".
+    const allowed = (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":true}' });
+    await page.route('**/api/display/allow', allowed);
+    await noToast();
+    await tap('#dp-allow');
+    await until(async () => (await toastText()) === 'Allowed. Restart your PC, then try again.', 5000, 'the allowed toast');
+    assert((await page.isVisible('#dp-allowed')) && (await page.textContent('#dp-allowed')) === 'Allowed. Restart your PC, then try again.', 'the allowed line');
+    await page.unroute('**/api/display/allow', allowed);
     await undo();
     await poll();
     await until(async () => (await page.textContent('#dp-st')) === 'Normal colors on your screen', 6000, 'normal');
@@ -228,6 +266,14 @@ module.exports = async function (t) {
     await tap('#dp-code');
     await until(async () => (await toastText()) === 'Code copied.', 6000, 'Code copied.');
     assert(XD.dec(await page.evaluate(() => navigator.clipboard.readText())).gamma === 1.5, 'the copied code');
+    // "＋ New": a profile of its own, selected and saved at once.
+    const n1 = await page.evaluate(() => window.Ombrel.C.display.profiles.length);
+    await tap('#dp-new');
+    const made = await page.evaluate(() => ({ p: window.Ombrel.C.display.profiles.slice(-1)[0], n: window.Ombrel.C.display.profiles.length,
+      sel: document.querySelector('#dp-list .dp-prof.on').dataset.id, name: document.querySelector('#dp-name').value }));
+    assert(made.n === n1 + 1 && made.sel === made.p.id && made.name === 'My profile' && /^p[0-9a-z]+$/.test(made.p.id) &&
+      made.p.gamma === 1.1 && made.p.shadows === 0.2 && made.p.vibrance === 0, JSON.stringify(made));
+    await saved('the new profile', (c) => c.display.profiles.some((p) => p.id === made.p.id && p.name === 'My profile'));
     // Shared profiles: names stay text; Use adds and switches on.
     const shared = (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({ items: [
       { id: 'o1', name: 'Night ops', by: 'talmeric', official: true, likes: 0, cfg: { kind: 'display', gamma: 1.4, shadows: 0.5 } },
@@ -242,15 +288,53 @@ module.exports = async function (t) {
     posts.length = 0;
     await noToast();
     await tap('#dp-shared .dp-item:nth-child(1) button:has-text("Use")');
-    await until(async () => (await toastText()) !== '', 6000, 'the switch on');
+    await until(async () => (await toastText()) === 'Night ops is on.', 6000, 'the switch on');
     const used = JSON.parse(posts.find((p) => p.url === '/api/display/test').body);
     assert(used.name === 'Night ops' && used.gamma === 1.4 && used.shadows === 0.5, JSON.stringify(used));
+    await noToast();
+    await tap('#dp-shared .dp-item:nth-child(2) button:has-text("Try")');
+    await until(async () => (await toastText()) === 'Trying “<img id=pwn7 src=x>”. Back to normal undoes it.', 6000, 'the try toast');
+    const tried = JSON.parse(posts.filter((p) => p.url === '/api/display/test').pop().body);
+    assert(tried.id === 'try' && tried.temp === -0.5 && tried.vibrance === 80 && !(await page.$('#pwn7')), JSON.stringify(tried));
     await noToast();
     await tap('#dp-reset');
     await until(async () => (await toastText()) === 'Back to normal: colors, gamma and vibrance put back.', 6000, 'back to normal');
     await tap('#dp-shared .dp-item:nth-child(2) button:has-text("♡")');
     await until(async () => (await page.textContent('#dp-shared .dp-item:nth-child(2) button:nth-child(3)')) === '♥', 6000, 'the like');
     assert(posts.some((p) => p.url === '/api/site/xhair/o1/use') && posts.some((p) => p.url === '/api/site/xhair/m1/like'), 'use and like reports');
+    // The header switch shows the selected profile; the picker switches while one is on; the switch turns it off.
+    await tap('#dp-list [data-id="night"]');
+    const lastTest = () => posts.filter((p) => p.url.startsWith('/api/display/test')).pop();
+    const flip = (on) => page.$eval('#dp-on', (i, on) => { i.checked = on; i.dispatchEvent(new Event('change')); }, on);
+    await noToast();
+    await flip(true);
+    await until(async () => (await toastText()) === 'Night vision is on.', 6000, 'the switch toast');
+    assert(JSON.parse(lastTest().body).id === 'night', lastTest().body);
+    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: Night vision', 6000, 'night on');
+    await noToast();
+    await page.selectOption('#dp-pick', 'comp');
+    await until(async () => (await toastText()) === 'Competitive is on.', 6000, 'the picker toast');
+    await until(async () => (await page.textContent('#dp-st')) === 'On your screen now: Competitive', 6000, 'comp on');
+    assert((await page.inputValue('#dp-name')) === 'Competitive', 'the picked profile is the selected one');
+    await noToast();
+    await flip(false);
+    await until(async () => (await toastText()) === 'Display profile off.', 6000, 'the off toast');
+    assert(lastTest().url === '/api/display/test?off=1', lastTest().url);
+    await until(async () => (await page.textContent('#dp-st')) === 'Normal colors on your screen', 6000, 'normal again');
+    // Share needs an account, then sends the selected profile cleaned.
+    await noToast();
+    await tap('#dp-share');
+    assert((await toastText()) === 'Link your account first (bottom left).', 'share without an account');
+    await page.evaluate(() => { window.Ombrel.C.username = 'ace'; });
+    const took = (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":true}' });
+    await page.route('**/api/site/xhair', took);
+    await tap('#dp-share');
+    await until(async () => (await toastText()) === 'Shared! Members can use it now.', 6000, 'the shared toast');
+    const sent = JSON.parse(posts.filter((p) => p.url === '/api/site/xhair').pop().body);
+    assert(sent.name === 'Competitive' && sent.kind === 'display' && JSON.stringify(sent.cfg) ===
+      JSON.stringify({ kind: 'display', bright: 0, contrast: 1.08, gamma: 1.15, shadows: 0.35, temp: 0, vibrance: 70 }), JSON.stringify(sent));
+    await page.unroute('**/api/site/xhair', took);
+    await page.evaluate(() => { window.Ombrel.C.username = ''; });
     await page.unroute('**/api/site/xhair?kind=display**', shared);
     await page.unroute('**/api/site/xhair/*/*', reported);
     await tap('#dp-list [data-id="night"]');
@@ -258,14 +342,15 @@ module.exports = async function (t) {
     assert(errors.length === 0, errors.join('\n'));
   });
 
-  await check('a status without dispInfo or fg still renders the zoom, HUD and display panes', async () => {
+  await check('a status without dispInfo or fg still renders the zoom, cursor, HUD and display panes', async () => {
     const undo = await fakeState((j) => { delete j.dispInfo; delete j.fg; delete j.display; delete j.vibrance; });
     await poll();
-    for (const tab of ['scope', 'hud', 'display']) {
+    for (const tab of ['scope', 'cursor', 'hud', 'display']) {
       await page.evaluate((tb) => window.Ombrel.goTab(tb), tab);
       await page.waitForTimeout(200);
     }
     assert((await page.textContent('#dp-st')) === 'Normal colors on your screen', 'display status');
+    assert((await page.textContent('#dp-nv')) === 'Works on any graphics card (Windows’ color filter).', 'the line without NVIDIA');
     await undo();
     assert(errors.length === 0, errors.join('\n'));
     await page.evaluate(() => window.Ombrel.goTab('set'));
