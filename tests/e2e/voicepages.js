@@ -137,10 +137,18 @@ module.exports = async function (t) {
     x = await voice();
     assert(x.mine.length === 1 && x.mine[0].formant === -2, JSON.stringify(x.mine));
     await until(async () => { const c = await stored(); return c.voice.mine.length === 1 && c.voice.mine[0].formant === -2; }, 4000, 'the copy saved');
-    assert((await page.textContent('.vcur h2')) === 'My Gamer Guy', 'current voice');
+    await until(async () => (await page.textContent('.vcur h2')) === 'My Gamer Guy', 3000, 'the copy as the current voice');
     await page.click('.vcats [data-cat="All"]');
+    // The whole pane at once: the pane scrolls inside the page, so a taller window shows all of it.
+    const vp = page.viewportSize();
+    await page.setViewportSize({ width: vp.width, height: 2300 });
+    await page.waitForTimeout(300);
     await shot('voice.png');
+    await page.setViewportSize(vp);
     await ev(() => { document.querySelector('#v-dev').open = true; document.querySelector('#v-dev').scrollIntoView(); });
+    const narrow = await ev(() => Array.from(document.querySelectorAll('#pane-voice input[type=range]'))
+      .filter((r) => r.getBoundingClientRect().width < 80).map((r) => r.id));
+    assert(narrow.length === 0, 'sliders too narrow to drag: ' + narrow.join(', '));
     await shot('voice-devices.png');
     await ev(() => { document.querySelector('#main').scrollTop = 0; });
   });
@@ -271,6 +279,9 @@ module.exports = async function (t) {
     await page.click('[data-chip="echo"]');
     x = await voice();
     assert(mine().echo === 0.55 && x.mine.length === own + 1, JSON.stringify(x.mine.map((m) => m.name)));
+    await page.click('[data-chip="reverb"]');
+    await page.waitForSelector('[data-fx="reverb"]');
+    await shot('voice-effects.png');
     // New voice, then Save names it.
     await page.click('.vcats [data-cat="Mine"]');
     await page.click('#v-new');
