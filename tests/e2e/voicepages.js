@@ -136,7 +136,8 @@ module.exports = async function (t) {
     await move('formant', -2);
     x = await voice();
     assert(x.mine.length === 1 && x.mine[0].formant === -2, JSON.stringify(x.mine));
-    await until(async () => { const c = await stored(); return c.voice.mine.length === 1 && c.voice.mine[0].formant === -2; }, 4000, 'the copy saved');
+    // (the program writes an empty list of own voices as null, until the save lands)
+    await until(async () => { const m = (await stored()).voice.mine || []; return m.length === 1 && m[0].formant === -2; }, 4000, 'the copy saved');
     await until(async () => (await page.textContent('.vcur h2')) === 'My Gamer Guy', 3000, 'the copy as the current voice');
     await page.click('.vcats [data-cat="All"]');
     // The whole pane at once: the pane scrolls inside the page, so a taller window shows all of it.
