@@ -36,6 +36,14 @@
     return { kind: 'emoji', key: 'mine', emoji: e[0], inner: e[1], outer: e[2] };
   }
 
+  // The picture an own voice keeps from a member's voice: a data URL the share
+  // code allows, or an avatar's name as the card showed it; else none.
+  function keptPic(img) {
+    const a = avatarOf(img);
+    if (a.kind === 'data') return img.length <= 40000 ? img : '';
+    return a.kind === 'file' || a.key !== 'mine' || img === 'e:mine' ? img : '';
+  }
+
   // key, label, min, max, step
   const SLIDERS = [
     ['pitch', 'Pitch', -12, 12, 0.5], ['formant', 'Voice size', -8, 8, 0.5], ['tune', 'Auto-tune', 0, 1, 0.05],
@@ -154,6 +162,19 @@
     return c;
   }
 
+  // A chip switched: off remembers the amount (in mem) and sets 0, Pitch also
+  // dropping the aimed pitch; on sets the remembered amount or the chip's own.
+  function flipChip(v, k, wasOn, mem) {
+    if (wasOn) {
+      mem[k] = Number(v[k]) || mem[k];
+      v[k] = 0;
+      if (k === 'pitch') v.target = 0;
+    } else {
+      v[k] = mem[k] || CHIPS[k];
+    }
+    return v;
+  }
+
   // A deck label cut to fit: two characters off the end while it is too wide
   // and longer than 3 characters, "…" when anything was cut.
   function cutLabel(text, width, max = 176) {
@@ -227,8 +248,8 @@
   }
   const spansAll = (start, end, sec) => start <= 0.01 && end >= sec - 0.01;
 
-  const pure = { EMOJI, SLIDERS, CHIPS, avatarOf, shown, chipOn, summary, micSummary, liveLine, meterPct, meterText,
-    matches, ownCopy, cutLabel, deckRows, deckPage, deckSlot, voiceDeckKeys, soundDeckKeys, soundDeckName,
+  const pure = { EMOJI, SLIDERS, CHIPS, avatarOf, keptPic, shown, chipOn, summary, micSummary, liveLine, meterPct, meterText,
+    matches, ownCopy, flipChip, cutLabel, deckRows, deckPage, deckSlot, voiceDeckKeys, soundDeckKeys, soundDeckName,
     waveColumns, handles, spansAll };
   if (typeof module === 'object' && module.exports) {
     module.exports = pure;
@@ -575,7 +596,7 @@
       vc()[key] = Number(e.target.value);
       e.target.nextElementSibling.textContent = text(vc()[key]);
       const ms = $('#v-micsum');
-      if (ms) ms.textContent = micSummary(x);
+      if (ms) ms.textContent = micSummary(vc());
       paintLive();
       O.save();
     });
@@ -622,15 +643,11 @@
   }
 
   function chip(k) {
+    // On or off as the chip was shown: the copy of a voice aiming at the
+    // user's own pitch has a fixed pitch of 0, yet its Pitch chip was on.
+    const was = chipOn(current(), k);
     const v = editable();
-    const mem = V.amounts[v.id] || (V.amounts[v.id] = {});
-    if (chipOn(v, k)) {
-      mem[k] = Number(v[k]) || mem[k];
-      v[k] = 0;
-      if (k === 'pitch') v.target = 0;
-    } else {
-      v[k] = mem[k] || CHIPS[k];
-    }
+    flipChip(v, k, was, V.amounts[v.id] || (V.amounts[v.id] = {}));
     if (!vc().on) vc().on = true;
     O.save(true);
     paintVoice();
@@ -681,21 +698,23 @@
     if (V.cat === 'Community') paintVoice();
   }
 
-  function addOwn(cfg, id, name, msg) {
+  function addOwn(cfg, id, name, pic) {
     const c = XV.clean(cfg);
     delete c.v;
     delete c.kind;
-    const v = Object.assign(c, { id, name: String(name).slice(0, 40), cat: 'Mine', img: c.img || 'e:mine' });
+    const v = Object.assign(c, { id, name: String(name).slice(0, 40), cat: 'Mine', img: pic || c.img || 'e:mine' });
     putMine(v);
     vc().on = true;
     V.cat = 'Mine';
     O.save(true);
-    toast(msg || 'Added “' + v.name + '” to your voices.');
+    toast('Added “' + v.name + '” to your voices.');
     paintVoice();
   }
   function useCommunity(it) {
     if (!it) return;
-    addOwn(it.cfg, it.id || newId(Date.now()), it.name);
+    // The program drops an own voice whose id is empty or over 40 bytes.
+    const id = it.id && new TextEncoder().encode(it.id).length <= 40 ? it.id : newId(Date.now());
+    addOwn(it.cfg, id, it.name, keptPic(it.cfg.img));
   }
   function pasteDialog() {
     O.dialog('<h2>Paste a voice code</h2><textarea id="v-codein" rows="4" placeholder="TMV1…"></textarea>' +
@@ -786,7 +805,7 @@
     return new Promise((res, rej) => {
       const url = URL.createObjectURL(file);
       const im = new Image();
-      im.onload = () => res(im);
+      im.onload = () => { URL.revokeObjectURL(url); res(im); };
       im.onerror = () => { URL.revokeObjectURL(url); rej(new Error('bad')); };
       im.src = url;
     });

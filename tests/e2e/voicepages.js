@@ -136,11 +136,20 @@ module.exports = async function (t) {
     await move('formant', -2);
     x = await voice();
     assert(x.mine.length === 1 && x.mine[0].formant === -2, JSON.stringify(x.mine));
-    await until(async () => { const c = await stored(); return c.voice.mine.length === 1 && c.voice.mine[0].formant === -2; }, 4000, 'the copy saved');
-    assert((await page.textContent('.vcur h2')) === 'My Gamer Guy', 'current voice');
+    // (the program writes an empty list of own voices as null, until the save lands)
+    await until(async () => { const m = (await stored()).voice.mine || []; return m.length === 1 && m[0].formant === -2; }, 4000, 'the copy saved');
+    await until(async () => (await page.textContent('.vcur h2')) === 'My Gamer Guy', 3000, 'the copy as the current voice');
     await page.click('.vcats [data-cat="All"]');
+    // The whole pane at once: the pane scrolls inside the page, so a taller window shows all of it.
+    const vp = page.viewportSize();
+    await page.setViewportSize({ width: vp.width, height: 2300 });
+    await page.waitForTimeout(300);
     await shot('voice.png');
+    await page.setViewportSize(vp);
     await ev(() => { document.querySelector('#v-dev').open = true; document.querySelector('#v-dev').scrollIntoView(); });
+    const narrow = await ev(() => Array.from(document.querySelectorAll('#pane-voice input[type=range]'))
+      .filter((r) => r.getBoundingClientRect().width < 80).map((r) => r.id));
+    assert(narrow.length === 0, 'sliders too narrow to drag: ' + narrow.join(', '));
     await shot('voice-devices.png');
     await ev(() => { document.querySelector('#main').scrollTop = 0; });
   });
@@ -158,6 +167,7 @@ module.exports = async function (t) {
   });
 
   await check('voice changer: community names stay text, a pasted code comes back as an own voice, the cropper makes a WebP', async () => {
+    await page.unroute('**/api/site/xhair**');  // left by an earlier check that stopped half-way
     await ev((site) => { window.Ombrel.C.site = site; window.Ombrel.save(true); }, svc.site);
     await page.waitForTimeout(300);
     await page.click('.vcats [data-cat="Community"]');
@@ -200,6 +210,149 @@ module.exports = async function (t) {
     assert(img.length <= 40000, 'picture of ' + img.length);
     assert(await page.$('.vcur .vav img[src^="data:image/webp"]'), 'the picture is not shown');
     await ev(() => { window.Ombrel.C.site = ''; window.Ombrel.save(true); });
+  });
+
+  await check('voice changer: help, the setup card without a cable, star, card switch, search, chips, new, save, code, share, use, delete, cleaner', async () => {
+    const grid = () => ev(() => Array.from(document.querySelectorAll('#v-grid .vcard[data-v]')).map((c) => c.dataset.v));
+    // The live state is asked for while the pane is shown, and not on another tab.
+    const polls = async (ms) => {
+      let n = 0;
+      const count = (r) => { if (new URL(r.url()).pathname === '/api/voice/state') n++; };
+      page.on('request', count);
+      await page.waitForTimeout(ms);
+      page.off('request', count);
+      return n;
+    };
+    const shownPolls = await polls(1000);
+    await goTab('home');
+    await page.waitForTimeout(300);
+    const hiddenPolls = await polls(1000);
+    assert(shownPolls >= 2 && hiddenPolls === 0, 'state polls: ' + shownPolls + ' shown, ' + hiddenPolls + ' on home');
+    await goTab('voice');
+    await page.waitForSelector('#v-help');
+    // "Virtual mic help" brings the hidden card back; without a cable it is the one-time setup.
+    await page.click('#v-help');
+    await page.waitForSelector('.vsetup');
+    assert(await ev(() => localStorage.getItem('vsetupHide')) === null, 'vsetupHide kept');
+    await page.route(/\/api\/voice$/, async (r) => {
+      const j = await (await r.fetch()).json();
+      j.cable = false;
+      j.outs = j.outs.filter((o) => !o.cable);
+      await r.fulfill({ contentType: 'application/json', body: JSON.stringify(j) });
+    });
+    await goTab('home');
+    await goTab('voice');
+    await until(async () => ((await page.textContent('.vsetup')) || '').startsWith('One-time setup: a virtual mic'), 4000, 'the setup card');
+    assert((await page.textContent('#v-out option')) === 'The virtual mic (none found yet)', 'the first output');
+    await page.unroute(/\/api\/voice$/);
+    await page.click('#v-again');
+    await toastHas('Looking…');
+    await until(async () => (await page.textContent('.vsetup')).startsWith('✓ Sending to'), 4000, 'the cable found again');
+    // A star puts a voice on Favorites and takes it off again.
+    await page.click('.vcats [data-cat="All"]');
+    await page.click('.vstar[data-star="beard"]');
+    await page.click('.vcats [data-cat="Favorites"]');
+    assert(JSON.stringify(await grid()) === '["beard"]' && JSON.stringify((await voice()).favs) === '["beard"]', 'favourites');
+    await page.click('.vstar[data-star="beard"]');
+    assert((await page.textContent('#v-grid .empty')) === 'Tap ☆ on a voice to put it here (and on the voice deck).', 'empty favourites');
+    // Search keeps the voices with every word; a card's switch turns it on, then off.
+    await page.click('.vcats [data-cat="All"]');
+    await page.fill('#v-q', 'deep  PEOPLE');
+    assert(JSON.stringify(await grid()) === '["beard"]', JSON.stringify(await grid()));
+    await page.fill('#v-q', '');
+    await page.click('.vcard[data-v="beard"] .vcsw');
+    await toastHas('Deep Voice on');
+    assert(await ev(() => window.Ombrel.C.voice.preset === 'beard' && window.Ombrel.C.voice.on), 'the switch');
+    await page.click('.vcard[data-v="beard"] .vcsw');
+    await toastHas('Voice changer off');
+    // Chips: the first time the chip's own amount, then the remembered one; the changer goes on.
+    const own = (await voice()).mine.length;
+    await page.click('[data-chip="echo"]');
+    let x = await voice();
+    const mine = () => x.mine.find((m) => m.id === x.preset);
+    assert(mine().name === 'My Deep Voice' && mine().echo === 0.3 && x.on, JSON.stringify(mine()));
+    await ev(() => { const r = document.querySelector('[data-fx="echo"]'); r.value = '0.55'; r.dispatchEvent(new Event('input', { bubbles: true })); });
+    await page.waitForTimeout(700);
+    await page.click('[data-chip="echo"]');
+    x = await voice();
+    assert(!mine().echo, 'echo off: ' + JSON.stringify(mine()));
+    assert(!(await page.$('[data-fx="echo"]')), 'the echo slider stays');
+    await page.click('[data-chip="echo"]');
+    x = await voice();
+    assert(mine().echo === 0.55 && x.mine.length === own + 1, JSON.stringify(x.mine.map((m) => m.name)));
+    await page.click('[data-chip="reverb"]');
+    await page.waitForSelector('[data-fx="reverb"]');
+    await shot('voice-effects.png');
+    // New voice, then Save names it.
+    await page.click('.vcats [data-cat="Mine"]');
+    await page.click('#v-new');
+    x = await voice();
+    assert(mine().name === 'My voice ' + (own + 2) && mine().img === 'e:mine' && mine().cat === 'Mine', JSON.stringify(mine()));
+    await page.click('#v-save');
+    await page.fill('#v-name', 'Robo <i>one</i>');
+    await page.click('#v-nameok');
+    await toastHas('Saved to your voices.');
+    x = await voice();
+    assert(mine().name === 'Robo <i>one</i>' && (await page.textContent('.vcur h2')) === 'Robo <i>one</i>', 'the saved name');
+    // Code: the share code of the current voice.
+    await ev(() => { window.__copied = null; navigator.clipboard.writeText = (t) => { window.__copied = t; return Promise.resolve(); }; });
+    await page.click('#v-code');
+    await toastHas('Code copied. Friends paste it in Voice changer → Community → Paste code.');
+    assert(await ev(() => window.__copied === window.XVoice.enc(Object.assign({}, window.QVoice.all[0], { img: '' }))), 'the copied code');
+    // Share needs an account; then it posts the cleaned voice and the list is fetched again.
+    await page.click('#v-share');
+    await toastHas('Link your account first (bottom left).');
+    await ev((site) => { window.Ombrel.C.site = site; window.Ombrel.save(true); }, svc.site);
+    await until(async () => (await stored()).site === svc.site, 4000, 'the site saved');
+    await ev(() => { window.Ombrel.C.username = 'ace'; });
+    await page.route('**/api/site/xhair', (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":true}' }));
+    try {
+      const shared = page.waitForRequest((r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api/site/xhair');
+      await page.click('#v-share');
+      const body = JSON.parse((await shared).postData());
+      await toastHas('Shared! Members can use it now.');
+      assert(body.name === 'Robo <i>one</i>' && body.kind === 'voice' && body.cfg.kind === 'voice' && body.cfg.img === '', JSON.stringify(body));
+    } finally {
+      await page.unroute('**/api/site/xhair');
+      await ev(() => { window.Ombrel.C.username = ''; });
+    }
+    const again = page.waitForRequest((r) => /\/api\/site\/xhair\?kind=voice/.test(r.url()), { timeout: 4000 });
+    await page.click('.vcats [data-cat="Community"]');
+    await again;
+    // Use: the member's voice with its id, name and the picture its card showed.
+    await page.waitForSelector('#v-comm [data-use="0"]');
+    await page.click('#v-comm [data-use="0"]');
+    await toastHas('Added “Space Pirate” to your voices.');
+    x = await voice();
+    assert(x.preset === 'v1' && mine().img === 'e:ghost' && mine().pitch === -3 && mine().cat === 'Mine' && x.on, JSON.stringify(mine()));
+    assert((await page.textContent('.vcur .vav')) === '👻', 'the picture');
+    await ev(() => { window.Ombrel.C.site = ''; window.Ombrel.save(true); });
+    // Delete: the own voice goes, the first built-in voice is current.
+    await page.click('#v-del');
+    x = await voice();
+    assert(x.preset === 'headset' && !x.mine.some((m) => m.id === 'v1'), 'deleted');
+    // The cleaner, the switches and the volumes write their keys.
+    await page.click('#v-ns [data-ns="2"]');
+    await page.click('#v-agc');
+    await page.click('#v-hear');
+    await toastHas('Use headphones, or your speakers will feed back into the mic.');
+    await ev(() => {
+      for (const [id, v] of [['#v-sens', '-40'], ['#v-micgain', '5'], ['#v-hearvol', '1.2']]) {
+        const r = document.querySelector(id);
+        r.value = v;
+        r.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    });
+    assert((await page.textContent('#v-micsum')) === 'Sensitivity -40 dB · noise suppression medium, auto volume', await page.textContent('#v-micsum'));
+    await page.click('#v-sensauto');
+    assert(await page.isDisabled('#v-sens'), 'the sensitivity slider stays usable with "Set it by itself"');
+    await until(async () => {
+      const c = (await stored()).voice;
+      return c.ns === 2 && c.agc && c.hear && c.sens === -40 && c.micGain === 5 && c.hearVol === 1.2 && c.sensAuto;
+    }, 4000, 'the cleaner saved');
+    await ev(() => Object.assign(window.Ombrel.C.voice, { ns: 0, agc: false, hear: false, sens: -80, micGain: 0, hearVol: 0.8, sensAuto: false, on: false }));
+    await ev(() => window.Ombrel.save(true));
+    await page.click('.vcats [data-cat="All"]');
   });
 
   await check('soundboard: clip onto the shown board, rename, shorten, boards, waveform, delete; a 30 s sound uploads as 10 s', async () => {
@@ -269,6 +422,105 @@ module.exports = async function (t) {
     await toastHas('Link your account first (bottom left).');
     const fresh = errors.slice(errorsBefore).filter((e) => !/status of 502 .*kind=cursor/.test(e));
     assert(fresh.length === 0, fresh.join('\n'));
+  });
+
+  await check('soundboard: sound deck, source, new board, preview, into my mic, picture, Repeat tiles, Stop, send, library asks nothing', async () => {
+    const sfx = () => ev(() => window.Ombrel.api('/api/sfx'));
+    let listens = 0;
+    const listen = (r) => { if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/sfx/listen') listens++; };
+    page.on('request', listen);
+    await page.click('[data-tabsb="clip"]');
+    await page.click('[data-sdeck="head"]');
+    await toastHas('No sounds yet: clip or upload some first.');
+    // The source switch tells the recorder at once.
+    await page.click('#sb-src [data-src="mic"]');
+    await until(async () => (await page.textContent('#sb-status')).startsWith('● Listening to your mic'), 6000, 'listening to the mic');
+    await page.click('#sb-src [data-src="out"]');
+    // A new board is shown at once, empty.
+    await page.click('#sb-newb');
+    await page.fill('#nb-name', 'Party');
+    await page.click('#nb-ok');
+    await toastHas('Board “Party” made. Add clips to it with “＋ Board”.');
+    assert((await page.textContent('.sbchips .chip.on')) === 'Party' && (await page.textContent('.sbrows .empty')) === 'Nothing on this board yet. Use “＋ Board” on a clip.', 'the new board');
+    assert(await ev(() => window.__pendBoards.includes('Party')), '__pendBoards');
+    await page.click('.sbchips [data-board="All"]');
+    await page.click('[data-clip="5"]');
+    await page.waitForSelector('.sbrow');
+    const id = (await sfx()).clips[0].id;
+    // The local preview plays the program's own file; Into my mic plays it to the cable.
+    await page.click('.sbrow [data-act="play"]');
+    await until(async () => (await page.textContent('.sbrow [data-act="play"]')) === '❚❚ Pause', 3000, 'the preview');
+    await page.waitForTimeout(300);
+    assert(!(await toastText()).includes('Couldn’t play it.'), 'the preview did not play');
+    await page.click('.sbrow [data-act="play"]');
+    await page.click('.sbrow [data-act="mic"]');
+    await toastHas('Playing into your mic.');
+    await until(async () => (await sfx()).state.playing === id, 3000, 'playing into the mic');
+    await page.click('#sb-stop2');
+    await until(async () => (await sfx()).state.playing === '', 3000, 'stopped');
+    // A picture for the clip through the cropper.
+    const chooser = page.waitForEvent('filechooser');
+    await page.click('.sbrow [data-pic]');
+    await (await chooser).setFiles({ name: 'horn.png', mimeType: 'image/png', buffer: png(200, 300) });
+    await page.waitForSelector('#crop-cv');
+    await page.click('#crop-ok');
+    await until(async () => /^data:image\/webp;base64,/.test((await sfx()).clips[0].img || ''), 4000, 'the clip picture');
+    // With Repeat a tile loops until it is tapped again, or until Stop.
+    await page.click('[data-tabsb="board"]');
+    await page.check('#sb-rep');
+    await page.click('.sbtile[data-tile="' + id + '"]');
+    await until(async () => { const st = (await sfx()).state; return st.playing === id && st.loop; }, 3000, 'the tile on repeat');
+    await page.waitForSelector('.sbtile.playing img');
+    await page.click('.sbtile[data-tile="' + id + '"]');
+    await until(async () => (await sfx()).state.playing === '', 3000, 'the tapped tile stopped');
+    await page.click('.sbtile[data-tile="' + id + '"]');
+    await until(async () => (await sfx()).state.playing === id, 3000, 'playing again');
+    await page.click('#sb-stop');
+    await until(async () => (await sfx()).state.playing === '', 3000, '■ Stop');
+    await page.click('[data-sdeck="head"]');
+    assert((await page.textContent('#dlg h2')) === 'Style the “Sounds” deck', 'the sound deck dialog');
+    await ev(() => document.querySelector('#dlg').close());
+    // The library asks nothing, whatever is searched.
+    const asked = [];
+    const seen = (r) => { if (/\/api\/site\//.test(r.url())) asked.push(r.url()); };
+    page.on('request', seen);
+    await page.click('[data-tabsb="lib"]');
+    await page.fill('#sb-lq', 'boom');
+    await page.waitForTimeout(300);
+    page.off('request', seen);
+    assert(asked.length === 0, asked.join(' '));
+    // Send: the clip's sound goes to Upload; a title of one letter is refused, then it is sent.
+    await page.click('[data-tabsb="clip"]');
+    await page.click('.sbrow [data-act="send"]');
+    await until(async () => /^\d+\.\d s · \d+ KB$/.test(await page.textContent('#up-info').catch(() => '')), 15000, 'the clip shrunk for sending');
+    await ev(() => { window.Ombrel.C.username = 'ace'; });
+    await page.route('**/api/site/sfx', (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":true}' }));
+    try {
+      await page.fill('#up-title', ' x ');
+      await page.click('#up-send');
+      await toastHas('Give it a title.');
+      await page.fill('#up-title', 'Boom');
+      await page.fill('#up-tags', 'meme');
+      const sent = page.waitForRequest((r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api/site/sfx');
+      await page.click('#up-send');
+      const body = JSON.parse((await sent).postData());
+      await toastHas('Sent! Thanks. Staff will look at it for the soundboard.');
+      assert(body.title === 'Boom' && body.tags === 'meme' && /^data:audio\/webm;base64,/.test(body.audio) && body.img === '', JSON.stringify(body).slice(0, 200));
+      assert((await page.inputValue('#up-title')) === '' && (await page.isDisabled('#up-send')), 'the form is not emptied');
+    } finally {
+      await page.unroute('**/api/site/sfx');
+      await ev(() => { window.Ombrel.C.username = ''; });
+    }
+    await page.click('[data-tabsb="clip"]');
+    await page.click('.sbrow [data-act="del"]');
+    await until(async () => (await sfx()).clips.length === 0, 4000, 'the clip deleted');
+    // The recorder is kept alive every 2.5 s while the pane is shown, and left alone on another tab.
+    await goTab('home');
+    await page.waitForTimeout(500);  // one on its way as the tab changed may still go
+    const shown = listens;
+    await page.waitForTimeout(3000);
+    page.off('request', listen);
+    assert(shown >= 3 && listens === shown, 'keep-alive: ' + shown + ' while shown, ' + (listens - shown) + ' after');
   });
 
   await check('decks: 15 keys in 3 rows, 24 favourites in 5, "Voices" again keeps one page, no 21st page', async () => {

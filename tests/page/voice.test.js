@@ -26,6 +26,11 @@ test('avatars: data URLs, known emoji keys and plain names only; anything else i
     assert.equal(a.kind, kind, String(img));
     assert.equal(kind === 'emoji' ? a.key : a.src, what, String(img));
   }
+  // What an own voice keeps from a member's voice: what the card showed.
+  for (const [img, kept] of [['e:ghost', 'e:ghost'], ['headset', 'headset'], ['e:mine', 'e:mine'], ['e:nope', ''],
+    ['x" onerror="a', ''], ['../../api/quit', ''], ['data:image/png;base64,iVBORw==', 'data:image/png;base64,iVBORw=='],
+    ['data:image/png;base64,' + 'A'.repeat(40000), ''], [undefined, '']])
+    assert.equal(P.keptPic(img), kept, String(img).slice(0, 30));
   assert.deepEqual(P.avatarOf('e:static'), { kind: 'emoji', key: 'static', emoji: '📺', inner: '#222', outer: '#999' });
 });
 
@@ -93,6 +98,25 @@ test('own copies: "My" + name, a target turned into a fixed pitch in halves from
   assert.equal(P.ownCopy(kid, 150, 1).pitch, 11);
   assert.equal(P.ownCopy({ name: 'x'.repeat(50), pitch: 3 }, 0, 1).name.length, 40);
   assert.equal(P.ownCopy({ name: 'Monster', pitch: -9 }, 0, 1).pitch, -9);
+});
+
+test('chips: off remembers the amount, on brings it back or the chip\'s own; Pitch goes by the chip as shown', () => {
+  const mem = {}, v = { id: 'm1', echo: 0.45, pitch: 2 };
+  P.flipChip(v, 'echo', P.chipOn(v, 'echo'), mem);
+  assert.deepEqual([v.echo, mem.echo], [0, 0.45]);
+  P.flipChip(v, 'echo', P.chipOn(v, 'echo'), mem);
+  P.flipChip(v, 'reverb', P.chipOn(v, 'reverb'), mem);
+  assert.deepEqual([v.echo, v.reverb], [0.45, 0.4]);
+  // "Gamer Guy" aims at 160 Hz; for a user calibrated at 160 Hz the copy's
+  // fixed pitch is 0, but its Pitch chip was shown on, so a tap switches it off.
+  const guy = { id: 'headset', name: 'Gamer Guy', target: 160, formant: 0.5 };
+  const copy = P.ownCopy(guy, 160, 1);
+  assert.equal(copy.pitch, 0);
+  P.flipChip(copy, 'pitch', P.chipOn(guy, 'pitch'), {});
+  assert.deepEqual([copy.pitch, copy.target], [0, 0]);
+  const kid = P.ownCopy({ name: 'Kid', target: 285 }, 0, 1);
+  P.flipChip(kid, 'pitch', true, mem);
+  assert.deepEqual([kid.pitch, mem.pitch], [0, 13]);
 });
 
 test('texts: shown values, summaries, the live line and the sensitivity meter', () => {

@@ -7,6 +7,7 @@ per check and a closing "NAME: N passed, N failed" line. The last check asks
 the program to quit; the caller checks the exit status.
 """
 import json
+import os
 import socket
 import sys
 import time
@@ -143,6 +144,22 @@ st, hd, body = simple("GET", "/web/mods.js?k=" + key)
 _, _, page = simple("GET", "/?k=" + key)
 check("the mods page's script is served and the page has the mods button",
       st == 200 and b"HOOK['mc:open']" in body and b'data-tab="mods"' in page and b'/web/mods.js' in page)
+# The voice pages' scripts and the 27 painted avatars, the same bytes as the build painted them.
+AVATARS = ("anime autotoon beard bot caller calm cap cowboy cowgirl curls dubstep elegant grandpa granny headset "
+           "idol lovebot mobster monster nerd oldtimer professor retro shout streamer sunhat whisper").split()
+painted = os.path.join(os.environ.get("BUILD", "build"), "host", "gen", "web", "voice")
+bad = []
+for n in AVATARS:
+    st, hd, body = simple("GET", "/web/voice/%s.webp?k=%s" % (n, key))
+    want = open(os.path.join(painted, n + ".webp"), "rb").read() if os.path.exists(painted) else body
+    if st != 200 or hd.get("content-type") != "image/webp" or body != want or body[8:16] != b"WEBPVP8 ":
+        bad.append(n)
+check("the 27 voice avatars are served as the painted WebP files" + (": not " + " ".join(bad) if bad else ""), not bad)
+st1, _, b1 = simple("GET", "/web/voice.js?k=" + key)
+st2, _, b2 = simple("GET", "/web/xvoice.js?k=" + key)
+st3, _, _ = simple("GET", "/web/voice/nobody.webp?k=" + key)
+check("the voice page's scripts are served; an unknown avatar is 404",
+      st1 == 200 and b"QVoice" in b1 and st2 == 200 and b"TMV1" in b2 and st3 == 404)
 for target in ["/web/%2e%2e/x", "/web/../web/panel.html", "/web/", "/web/nothing.js", "/web//panel.html",
                "/web/./panel.html", "/web%2Fpanel.html", "/web/panel.html%00", "/web/%zz"]:
     st, hd, body = simple("GET", target + ("&" if "?" in target else "?") + "k=" + key)
