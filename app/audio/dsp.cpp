@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <type_traits>
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace om {
@@ -25,6 +30,56 @@ void biquad::set(std::string_view kind, double f, double q) {
   b0 = n0 / a0, b1 = n1 / a0, b2 = n2 / a0;
   a1 = -2 * cw / a0;
   a2 = (1 - alpha) / a0;
+}
+
+namespace {
+
+// One section as a difference equation over the block: its last two inputs
+// and outputs stand in registers, and each output is
+// ((b0 x[n] + b1 x[n-1] + b2 x[n-2]) - a2 y[n-2]) - a1 y[n-1]. The first two
+// outputs come from z1 and z2; the last two set them again.
+struct Section {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  explicit Section(const biquad& f) : b0(f.b0), b1(f.b1), b2(f.b2), a1(f.a1), a2(f.a2) {}
+  double step(double x) {
+    double y = ((b0 * x + b1 * x1 + b2 * x2) - a2 * y2) - a1 * y1;
+    x2 = x1, x1 = x, y2 = y1, y1 = y;
+    return y;
+  }
+  // The first two samples through the state form (x[0] and x[1] in, the
+  // outputs back in them).
+  void start(biquad& f, double* x) {
+    double in0 = x[0], in1 = x[1];
+    x[0] = f(in0);
+    x[1] = f(in1);
+    x2 = in0, x1 = in1, y2 = x[0], y1 = x[1];
+  }
+  void finish(biquad& f) const {
+    f.z2 = b2 * x1 - a2 * y1;
+    f.z1 = b1 * x1 - a1 * y1 + (b2 * x2 - a2 * y2);
+  }
+};
+
+}  // namespace
+
+void biquad::runPair(biquad& a, biquad* b, double* x, int n) {
+  if (n < 2) {
+    for (int i = 0; i < n; i++) x[i] = b ? (*b)(a(x[i])) : a(x[i]);
+    return;
+  }
+  Section sa(a);
+  sa.start(a, x);
+  if (!b) {
+    for (int i = 2; i < n; i++) x[i] = sa.step(x[i]);
+    sa.finish(a);
+    return;
+  }
+  Section sb(*b);
+  sb.start(*b, x);
+  for (int i = 2; i < n; i++) x[i] = sb.step(sa.step(x[i]));
+  sa.finish(a);
+  sb.finish(*b);
 }
 
 void peakEQ::setPeak(double f, double q, double gainDb) {
@@ -229,6 +284,97 @@ const float* factorsIm(const FftPlan& p, float) { return p.fim.data(); }
 const double* factorsRe(const FftPlan& p, double) { return p.re.data(); }
 const double* factorsIm(const FftPlan& p, double) { return p.im.data(); }
 
+// Four floats side by side (GCC's vector types) for the real transforms'
+// split and merge, which the compiler does not widen by itself: their second
+// operand runs backwards through the spectrum.
+typedef float F4 __attribute__((vector_size(16)));
+typedef float F2 __attribute__((vector_size(8)));
+typedef double D2 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
+
+F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// p[3], p[2], p[1], p[0].
+F4 load4Back(const float* p) { return __builtin_shuffle(load4(p), I4{3, 2, 1, 0}); }
+// Four complex values as interleaved doubles at p, and back: SSE2 converts
+// two lanes at once, where the compiler's generic conversion goes one by one.
+#if defined(__SSE2__)
+void storeCplx4(double* p, F4 re, F4 im) {
+  __m128 lo = _mm_unpacklo_ps((__m128)re, (__m128)im), hi = _mm_unpackhi_ps((__m128)re, (__m128)im);
+  _mm_storeu_pd(p, _mm_cvtps_pd(lo));
+  _mm_storeu_pd(p + 2, _mm_cvtps_pd(_mm_movehl_ps(lo, lo)));
+  _mm_storeu_pd(p + 4, _mm_cvtps_pd(hi));
+  _mm_storeu_pd(p + 6, _mm_cvtps_pd(_mm_movehl_ps(hi, hi)));
+}
+void loadCplx4(const double* p, F4& re, F4& im) {
+  __m128 lo = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
+  __m128 hi = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p + 4)), _mm_cvtpd_ps(_mm_loadu_pd(p + 6)));
+  re = (F4)_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+  im = (F4)_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+}
+#else
+void storeCplx4(double* p, F4 re, F4 im) {
+  F4 lo = __builtin_shufflevector(re, im, 0, 4, 1, 5), hi = __builtin_shufflevector(re, im, 2, 6, 3, 7);
+  D2 v[4] = {__builtin_convertvector(__builtin_shufflevector(lo, lo, 0, 1), D2),
+             __builtin_convertvector(__builtin_shufflevector(lo, lo, 2, 3), D2),
+             __builtin_convertvector(__builtin_shufflevector(hi, hi, 0, 1), D2),
+             __builtin_convertvector(__builtin_shufflevector(hi, hi, 2, 3), D2)};
+  std::memcpy(p, v, sizeof v);
+}
+void loadCplx4(const double* p, F4& re, F4& im) {
+  D2 v[4];
+  std::memcpy(v, p, sizeof v);
+  F2 a = __builtin_convertvector(v[0], F2), b = __builtin_convertvector(v[1], F2);
+  F2 c = __builtin_convertvector(v[2], F2), e = __builtin_convertvector(v[3], F2);
+  F4 lo = __builtin_shufflevector(a, b, 0, 1, 2, 3), hi = __builtin_shufflevector(c, e, 0, 1, 2, 3);
+  re = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+  im = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+}
+#endif
+
+// The forward split for bins 1, 2, ... four at a time in single precision
+// (re and im hold Z, w the factors W^k of the plan of 2h points); answers the
+// first bin left to the caller.
+size_t splitFour(const float* re, const float* im, const FftPlan& full, size_t h, double* d) {
+  if (h < 8) return 1;
+  const float* wr = full.fre.data() + h - 1;
+  const float* wi = full.fim.data() + h - 1;
+  size_t k = 1;
+  for (; k + 3 < h; k += 4) {
+    F4 ar = load4(re + k), ai = load4(im + k);
+    F4 br = load4Back(re + h - k - 3), bi = load4Back(im + h - k - 3);
+    F4 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+    F4 or_ = 0.5f * (ai + bi), oi = -0.5f * (ar - br);
+    F4 cr = load4(wr + k), ci = load4(wi + k);
+    storeCplx4(d + 2 * k, er + cr * or_ - ci * oi, ei + cr * oi + ci * or_);
+  }
+  return k;
+}
+
+// The inverse's merge for bins 1, 2, ... four at a time in single precision,
+// into bit-reversed places of re and im; answers the first bin left.
+size_t mergeFour(const double* d, const FftPlan& half, const FftPlan& full, size_t h, float* re, float* im) {
+  if (h < 8) return 1;
+  const float* wr = full.fre.data() + h - 1;
+  const float* wi = full.fim.data() + h - 1;
+  size_t k = 1;
+  for (; k + 3 < h; k += 4) {
+    F4 ar, ai, br, bi;
+    loadCplx4(d + 2 * k, ar, ai);
+    loadCplx4(d + 2 * (h - k - 3), br, bi);
+    br = __builtin_shuffle(br, I4{3, 2, 1, 0}), bi = __builtin_shuffle(bi, I4{3, 2, 1, 0});
+    F4 er = ar + br, ei = ai - bi, dr = ar - br, di = ai + bi;
+    F4 cr = load4(wr + k), ci = load4(wi + k);
+    F4 or_ = dr * cr + di * ci, oi = di * cr - dr * ci;
+    F4 zr = er - oi, zi = ei + or_;
+    for (int l = 0; l < 4; l++) re[half.rev[k + l]] = zr[l], im[half.rev[k + l]] = zi[l];
+  }
+  return k;
+}
+
 }  // namespace
 
 // The even samples are the real parts and the odd ones the imaginary parts of
@@ -250,7 +396,9 @@ static void rfftIn(const double* x, cplx* X, size_t n) {
   double* d = reinterpret_cast<double*>(X);
   d[0] = z.re[0] + z.im[0], d[1] = 0;
   d[2 * h] = z.re[0] - z.im[0], d[2 * h + 1] = 0;
-  for (size_t k = 1; k < h; k++) {
+  size_t k0 = 1;
+  if constexpr (std::is_same_v<T, float>) k0 = splitFour(z.re, z.im, full, h, d);
+  for (size_t k = k0; k < h; k++) {
     size_t j = h - k;
     double ar = z.re[k], ai = z.im[k], br = z.re[j], bi = z.im[j];
     double er = 0.5 * (ar + br), ei = 0.5 * (ai - bi);
@@ -280,7 +428,9 @@ static double* irfftIn(cplx* X, size_t n) {
   const double* wi = full.im.data() + h - 1;
   SplitRoom<T> z(h);
   z.re[0] = (T)(d[0] + d[2 * h]), z.im[0] = (T)(d[0] - d[2 * h]);
-  for (size_t k = 1; k < h; k++) {
+  size_t k0 = 1;
+  if constexpr (std::is_same_v<T, float>) k0 = mergeFour(d, half, full, h, z.re, z.im);
+  for (size_t k = k0; k < h; k++) {
     size_t j = h - k, at = half.rev[k];
     double ar = d[2 * k], ai = d[2 * k + 1], br = d[2 * j], bi = d[2 * j + 1];
     double er = ar + br, ei = ai - bi;
@@ -289,7 +439,10 @@ static double* irfftIn(cplx* X, size_t n) {
     z.re[at] = (T)(er - oi), z.im[at] = (T)(ei + or_);
   }
   fftSplit<T>(z.re, z.im, h, true, factorsRe(half, T()), factorsIm(half, T()));
-  for (size_t m = 0; m < h; m++) d[2 * m] = z.re[m], d[2 * m + 1] = z.im[m];
+  size_t m0 = 0;
+  if constexpr (std::is_same_v<T, float>)
+    for (; m0 + 3 < h; m0 += 4) storeCplx4(d + 2 * m0, load4(z.re + m0), load4(z.im + m0));
+  for (size_t m = m0; m < h; m++) d[2 * m] = z.re[m], d[2 * m + 1] = z.im[m];
   return d;
 }
 
@@ -306,8 +459,10 @@ void acfFromPower(double* P, double* r, size_t n, bool single) {
   const FftPlan& full = plan(log2of(n));
   const double* c = full.re.data() + N - 1;
   const double* s = full.im.data() + N - 1;
-  double r1 = P[0] - P[N];
-  for (size_t j = 1; j < N; j++) r1 += 2 * c[j] * P[j];
+  // r_1 in four sums side by side (one running sum waits on each addition).
+  double r4[4] = {P[0] - P[N], 0, 0, 0};
+  for (size_t j = 1; j < N; j++) r4[j & 3] += 2 * c[j] * P[j];
+  const double r1 = (r4[0] + r4[1]) + (r4[2] + r4[3]);
   P[0] += P[N];
   for (size_t j = 1; j < N / 2; j++) {
     double a = P[j], b = P[N - j], sum = a + b, dif = 2 * s[j] * (a - b);

@@ -34,6 +34,15 @@ struct biquad {
     z2 = b2 * x - a2 * y;
     return y;
   }
+  // The filter over n samples in place: the same response as calling it
+  // sample by sample, and the same z1 and z2 after, with the sums taken in
+  // another order (within a few units in the last place). Each output then
+  // waits on one product and one difference after the one before it, not
+  // four steps, so a block runs about twice as fast.
+  void run(double* x, int n) { runPair(*this, nullptr, x, n); }
+  // a, then b (when not null), over n samples in place, in one pass so the
+  // two filters' feedback paths overlap in time.
+  static void runPair(biquad& a, biquad* b, double* x, int n);
 };
 
 // A biquad tuned as a peaking equaliser.
@@ -122,14 +131,13 @@ inline double wrapPi(double x) { return x - kTwoPi * nearestWhole(x * (1 / kTwoP
 inline double fastAtan2(double y, double x) {
   double ax = std::fabs(x), ay = std::fabs(y);
   double mx = std::max(ax, ay), mn = std::min(ax, ay);
-  // No quotient sits behind a condition (the compiler keeps a division that
-  // might trap out of a vector loop), and none divides by 0: mn <= mx keeps t
-  // within 0..1.
-  double t = mn / std::max(mx, 1e-300);
-  // Above tan(pi/8): atan t = pi/4 + atan((t - 1) / (t + 1)).
-  bool up = t > 0.41421356237309503;
+  // With t = mn / mx (0..1), and above tan(pi/8) atan t = pi/4 + atan((t - 1)
+  // / (t + 1)), the argument u comes from one quotient either way. No
+  // quotient sits behind a condition (the compiler keeps a division that
+  // might trap out of a vector loop), and none divides by 0.
+  bool up = mn > 0.41421356237309503 * mx;
   double k = up ? 1.0 : 0.0;
-  double u = (t - k) / (1 + k * t), w = u * u;
+  double u = (mn - k * mx) / std::max(mx + k * mn, 1e-300), w = u * u;
   double p = ((((((-0.037655320648088436 * w + 0.069742085005921176) * w - 0.089925547333252698) * w +
                  0.11103456996884961) * w - 0.1428538654757617) * w + 0.19999993052852458) * w -
               0.33333333276904092) * w + 0.99999999999924372;

@@ -9,7 +9,7 @@ namespace om {
 
 voiceDSP::voiceDSP()
     : outAcc(1024, 0.0), win(1024), spec(513), lastSpec(513, 1.0), acf(513, 0.0), envSum(514, 0.0),
-      inLong(2048, 0.0), winLong(2048), specLong(513), lastLong(513, 1.0), longFull(1025), acfLong(1025, 0.0) {
+      inLong(4096, 0.0), winLong(2048), specLong(513), lastLong(513, 1.0), longFull(1025), acfLong(1025, 0.0) {
   for (int i = 0; i < 1024; i++) win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
   for (int i = 0; i < 2048; i++) winLong[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 2048);
   for (auto* v : {&sumPh, &mag, &frq, &env, &sMag, &sFrq}) v->assign(513, 0.0);
@@ -51,8 +51,7 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
   // Each effect runs over the whole block before the next one starts: every
   // stage keeps its own state, so the order of the loops changes no sample,
   // and each loop holds only its own state.
-  if (v.lowCut > 0)
-    for (double& s : x) s = lc(s);
+  if (v.lowCut > 0) lc.run(x, kBlock);
   if (v.ring > 0) {
     const double step = kTwoPi * v.ringHz / kRate, dry = 1 - v.ring, wet = 1.4 * v.ring;
     sineRun sn(ph, step);  // the oscillator's sine, turned sample by sample from its phase now
@@ -79,14 +78,18 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
       s = crushHold;
     }
   }
-  if (v.highCut > 0)
-    for (double& s : x) s = hc2(hc(s));  // one loop, so the two filters' feedback paths overlap
+  if (v.highCut > 0) biquad::runPair(hc, &hc2, x, kBlock);
   if (v.wobble > 0) {
-    for (int i = 0; i < kBlock; i++) {
+    // The corner moves with the sweep's phase every 32 samples.
+    double wet[kBlock];
+    std::copy_n(x, kBlock, wet);
+    for (int i = 0; i < kBlock; i += 32) {
       wph = turn(wph + kTwoPi * 3.2 / kRate);
-      if (i % 32 == 0) wob.set("lp", 300 + 2800 * (0.5 + 0.5 * std::sin(wph)), 4);
-      x[i] = 1.3 * v.wobble * wob(x[i]) + (1 - v.wobble) * x[i];
+      wob.set("lp", 300 + 2800 * (0.5 + 0.5 * std::sin(wph)), 4);
+      for (int k = 1; k < 32; k++) wph = turn(wph + kTwoPi * 3.2 / kRate);
+      wob.run(wet + i, 32);
     }
+    for (int i = 0; i < kBlock; i++) x[i] = 1.3 * v.wobble * wet[i] + (1 - v.wobble) * x[i];
   }
   if (v.chorus > 0) {
     sineRun sn(cph, kTwoPi * 0.8 / kRate);
@@ -160,18 +163,20 @@ void voiceDSP::reverbBlock(double* x) {
     sum[t] = s;
   }
   for (int j = 0; j < kCombs; j++) combs[j].i = at[j], combLp[j] = lp[j];
-  for (auto& ap : aps) {
-    double* b = ap.b.data();
-    const int n = (int)ap.b.size();
-    int at = ap.i;
-    for (double& s : sum) {
-      if (++at == n) at = 0;
-      double d = b[at];
-      b[at] = 0.5 * d + s;
+  // The all-passes in one loop as well: each sample goes through the three in
+  // turn, and their feedback paths overlap.
+  double* ab[kAllPasses];
+  int an[kAllPasses], aat[kAllPasses];
+  for (int j = 0; j < kAllPasses; j++) ab[j] = aps[j].b.data(), an[j] = (int)aps[j].b.size(), aat[j] = aps[j].i;
+  for (double& s : sum) {
+    for (int j = 0; j < kAllPasses; j++) {
+      if (++aat[j] == an[j]) aat[j] = 0;
+      double d = ab[j][aat[j]];
+      ab[j][aat[j]] = 0.5 * d + s;
       s = d - 0.5 * s;
     }
-    ap.i = at;
   }
+  for (int j = 0; j < kAllPasses; j++) aps[j].i = aat[j];
   for (int t = 0; t < kBlock; t++) x[t] = x[t] * (1 - 0.4 * fx.reverb) + 0.35 * fx.reverb * sum[t];
 }
 
