@@ -185,13 +185,17 @@ int log2of(size_t n) {
 // stand in bit-reversed order already, in place. Unlike fft() on interleaved
 // values, its inner loops run two points at a time in double precision and
 // four in single precision (T = float, with the plan's factors w of that type).
+// firstDone: the first two stages are done already (h of 4 or more).
 template <class T>
-void fftSplit(T* __restrict re, T* __restrict im, size_t h, bool inverse, const T* w0re, const T* w0im) {
+void fftSplit(T* __restrict re, T* __restrict im, size_t h, bool inverse, const T* w0re, const T* w0im,
+              bool firstDone = false) {
   const T sign = inverse ? -1 : 1;
   const T* wre = w0re + 1;
   const T* wim = w0im + 1;
   size_t m = 4;
-  if (h >= 4) {
+  if (firstDone) {
+    wre += 2, wim += 2, m = 8;
+  } else if (h >= 4) {
     // The first two stages in one pass: their factors are 1 and -i (i when
     // inverse), so they need no multiplication.
     for (size_t g = 0; g < h; g += 4) {
@@ -260,6 +264,27 @@ void fftSplit(T* __restrict re, T* __restrict im, size_t h, bool inverse, const 
       }
     }
     wre += half, wim += half;
+  }
+}
+
+// The forward transform's first two stages straight from interleaved input
+// (point m at x[2m], x[2m + 1]) in natural order, so the points need no
+// bit-reversed copy first: the four points of group g stand at rev[g] plus
+// 0, h/2, h/4 and 3h/4. The same sums as fftSplit's first pass.
+template <class T>
+void firstStagesFrom(const double* x, const uint32_t* rev, size_t h, T* __restrict re, T* __restrict im) {
+  const size_t q = h / 4;
+  for (size_t g = 0; g < h; g += 4) {
+    const double* p0 = x + 2 * rev[g];
+    const double* p1 = p0 + 2 * (2 * q);
+    const double* p2 = p0 + 2 * q;
+    const double* p3 = p0 + 2 * (3 * q);
+    T x0r = (T)p0[0], x0i = (T)p0[1], x1r = (T)p1[0], x1i = (T)p1[1];
+    T x2r = (T)p2[0], x2i = (T)p2[1], x3r = (T)p3[0], x3i = (T)p3[1];
+    T r0 = x0r + x1r, i0 = x0i + x1i, r1 = x0r - x1r, i1 = x0i - x1i;
+    T r2 = x2r + x3r, i2 = x2i + x3i, r3 = x2r - x3r, i3 = x2i - x3i;
+    re[g] = r0 + r2, im[g] = i0 + i2, re[g + 2] = r0 - r2, im[g + 2] = i0 - i2;
+    re[g + 1] = r1 + i3, im[g + 1] = i1 - r3, re[g + 3] = r1 - i3, im[g + 3] = i1 + r3;
   }
 }
 
@@ -387,8 +412,13 @@ static void rfftIn(const double* x, cplx* X, size_t n) {
   const size_t h = n / 2;
   const FftPlan& half = plan(log2of(h));
   SplitRoom<T> z(h);
-  for (size_t m = 0; m < h; m++) z.re[half.rev[m]] = (T)x[2 * m], z.im[half.rev[m]] = (T)x[2 * m + 1];
-  fftSplit<T>(z.re, z.im, h, false, factorsRe(half, T()), factorsIm(half, T()));
+  if (h >= 4) {
+    firstStagesFrom<T>(x, half.rev.data(), h, z.re, z.im);
+    fftSplit<T>(z.re, z.im, h, false, factorsRe(half, T()), factorsIm(half, T()), true);
+  } else {
+    for (size_t m = 0; m < h; m++) z.re[half.rev[m]] = (T)x[2 * m], z.im[half.rev[m]] = (T)x[2 * m + 1];
+    fftSplit<T>(z.re, z.im, h, false, factorsRe(half, T()), factorsIm(half, T()));
+  }
   // W^k for k < h: the last stage of the plan of n points.
   const FftPlan& full = plan(log2of(n));
   const double* wr = full.re.data() + h - 1;
@@ -460,8 +490,13 @@ void acfFromPower(double* P, double* r, size_t n, bool single) {
   const double* c = full.re.data() + N - 1;
   const double* s = full.im.data() + N - 1;
   // r_1 in four sums side by side (one running sum waits on each addition).
-  double r4[4] = {P[0] - P[N], 0, 0, 0};
-  for (size_t j = 1; j < N; j++) r4[j & 3] += 2 * c[j] * P[j];
+  double r4[4] = {P[0] - P[N], 2 * c[1] * P[1], 2 * c[2] * P[2], 2 * c[3] * P[3]};
+  size_t j = 4;
+  for (; j + 3 < N; j += 4) {
+    r4[0] += 2 * c[j] * P[j], r4[1] += 2 * c[j + 1] * P[j + 1];
+    r4[2] += 2 * c[j + 2] * P[j + 2], r4[3] += 2 * c[j + 3] * P[j + 3];
+  }
+  for (; j < N; j++) r4[j & 3] += 2 * c[j] * P[j];
   const double r1 = (r4[0] + r4[1]) + (r4[2] + r4[3]);
   P[0] += P[N];
   for (size_t j = 1; j < N / 2; j++) {

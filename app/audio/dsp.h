@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -164,8 +165,28 @@ inline void fastSinCos(double x, double& s, double& c) {
   c = (k + 1) & 2 ? -co : co;
 }
 
-// tanh x through one exponential.
-inline double fastTanh(double x) { return 1 - 2 / (std::exp(2 * x) + 1); }
+// e^x for |x| below 700, without branches: e^r (|r| <= ln2 / 2) from its
+// series to the 13th power, times 2^k written straight into the exponent.
+inline double fastExp(double x) {
+  double k = nearestWhole(x * 1.4426950408889634);
+  // x - k ln 2 with ln 2 in two parts, the first exact in any product k ln2hi.
+  double r = (x - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+  double p = 1.0 / 6227020800;
+  for (double c : {1.0 / 479001600, 1.0 / 39916800, 1.0 / 3628800, 1.0 / 362880, 1.0 / 40320, 1.0 / 5040,
+                   1.0 / 720, 1.0 / 120, 1.0 / 24, 1.0 / 6, 0.5, 1.0, 1.0})
+    p = p * r + c;
+  // k + 1023 stands in the low bits of this sum; the shift keeps them alone.
+  double biased = (k + 1023) + 6755399441055744.0;
+  uint64_t bits;
+  std::memcpy(&bits, &biased, sizeof bits);
+  bits <<= 52;
+  double scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return p * scale;
+}
+
+// tanh x through one exponential (beyond |x| = 20 it is +-1 in doubles).
+inline double fastTanh(double x) { return 1 - 2 / (fastExp(std::clamp(2 * x, -40.0, 40.0)) + 1); }
 
 // A sine read sample after sample: sin(p + step), sin(p + 2 step), ... by
 // turning (cos, sin) from exact values at p. Over one block the turns drift by

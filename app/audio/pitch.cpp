@@ -201,7 +201,7 @@ void voiceDSP::pv(double* block) {
   // out, and the two cancel in the synthesis sum.
   const cplx* X = lowVoice ? specLong.data() : spec.data();
   const cplx* L = lowVoice ? lastLong.data() : lastSpec.data();
-  double power[kBins];
+  double power[kBins];  // each bin's power: the input's here, the output's in the synthesis
   for (int i = 0; i < kBins; i++) {
     double lr = L[i].real(), li = L[i].imag();
     lr = lr == 0 && li == 0 ? 1.0 : lr;
@@ -259,7 +259,13 @@ void voiceDSP::pv(double* block) {
     sumPh[j] = wrapPi(acc);
   }
   const double w = fx.whisper;
-  double e4out[4] = {};  // the output's energy, in four sums side by side
+  // The whisper's draws first, in their order (each bin's level, then its
+  // phase above 0.5), so the loop over the bins waits on no generator.
+  double level[kBins], phase[kBins];
+  for (int j = 0; j < kBins; j++) {
+    level[j] = w > 0 ? rnd.uniform() : 0.0;
+    phase[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
+  }
   for (int j = 0; j < kBins; j++) {
     double o = j / F, d = 0;
     if (o <= kBins - 1) {
@@ -268,16 +274,15 @@ void voiceDSP::pv(double* block) {
       d = (1 - t) * env[q];
       if (q + 1 <= kBins - 1) d += t * env[q + 1];
     }
-    double A = sMag[j] * d, u = 0;
-    if (w > 0) {
-      u = rnd.uniform();
-      A = w * d * (0.8 * u + 0.6) + (1 - w) * A;
-    }
-    e4out[j & 3] += A * A;
+    double A = sMag[j] * d;
+    if (w > 0) A = w * d * (0.8 * level[j] + 0.6) + (1 - w) * A;
+    power[j] = A * A;
     // The bin's amplitude and phase wait in sMag and sFrq for the loop below.
     sMag[j] = A;
-    sFrq[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
+    sFrq[j] = phase[j];
   }
+  double e4out[4] = {};  // the output's energy, in four sums side by side
+  addInto4(power, 0, kBins, e4out);
   for (int j = 0; j < kBins; j++) {
     double sv, cv;
     fastSinCos(sFrq[j], sv, cv);

@@ -151,16 +151,27 @@ void voiceDSP::reverbBlock(double* x) {
     line[j] = combs[j].b.data(), len[j] = (int)combs[j].b.size(), at[j] = combs[j].i, lp[j] = combLp[j];
   }
   double sum[kBlock];
-  for (int t = 0; t < kBlock; t++) {
-    double in = 0.3 * x[t], s = 0;
+  // In stretches where no line comes to its end, so the positions only step on.
+  for (int t = 0; t < kBlock;) {
+    int n = kBlock - t;
+    double* slot[kCombs];  // each line's next slot
     for (int j = 0; j < kCombs; j++) {
-      if (++at[j] == len[j]) at[j] = 0;
-      double c = line[j][at[j]];
-      lp[j] = 0.3 * lp[j] + 0.7 * c;
-      line[j][at[j]] = in + fb * lp[j];
-      s += c;
+      if (at[j] == len[j] - 1) at[j] = -1;
+      n = std::min(n, len[j] - 1 - at[j]);
+      slot[j] = line[j] + at[j] + 1;
     }
-    sum[t] = s;
+    for (int k = 0; k < n; k++) {
+      double in = 0.3 * x[t + k], s = 0;
+      for (int j = 0; j < kCombs; j++) {
+        double c = slot[j][k];
+        lp[j] = 0.3 * lp[j] + 0.7 * c;
+        slot[j][k] = in + fb * lp[j];
+        s += c;
+      }
+      sum[t + k] = s;
+    }
+    for (int j = 0; j < kCombs; j++) at[j] += n;
+    t += n;
   }
   for (int j = 0; j < kCombs; j++) combs[j].i = at[j], combLp[j] = lp[j];
   // The all-passes in one loop as well: each sample goes through the three in

@@ -176,7 +176,8 @@ TEST(Dsp, AutocorrelationFromPowerMatchesTheInverse) {
 // and axes that pick atan2's quadrant.
 TEST(Dsp, FastFunctionsFollowTheLibrary) {
   voiceRng r;
-  double worstAtan = 0, worstSin = 0, worstWrap = 0, worstTanh = 0;
+  voiceRng rExp;  // its own draws, so the others see the same arguments as ever
+  double worstAtan = 0, worstSin = 0, worstWrap = 0, worstTanh = 0, worstExp = 0;
   for (int i = 0; i < 200000; i++) {
     double y = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30), x = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30);
     worstAtan = std::max(worstAtan, std::fabs(fastAtan2(y, x) - std::atan2(y, x)));
@@ -186,11 +187,14 @@ TEST(Dsp, FastFunctionsFollowTheLibrary) {
     worstWrap = std::max(worstWrap, std::fabs(wrapPi(v) - std::remainder(v, kTwoPi)));
     double t = (r.uniform() - 0.5) * 60;
     worstTanh = std::max(worstTanh, std::fabs(fastTanh(t) - std::tanh(t)));
+    double e = (rExp.uniform() - 0.5) * 1400;
+    worstExp = std::max(worstExp, std::fabs(fastExp(e) / std::exp(e) - 1));
   }
   EXPECT_LT(worstAtan, 1e-12);
   EXPECT_LT(worstSin, 1e-14);
   EXPECT_LT(worstWrap, 1e-11);
   EXPECT_LT(worstTanh, 1e-15);
+  EXPECT_LT(worstExp, 1e-15);  // relative
   for (double y : {0.0, -0.0, 1.0, -1.0})
     for (double x : {0.0, -0.0, 1.0, -1.0}) EXPECT_DOUBLE_EQ(fastAtan2(y, x), std::atan2(y, x)) << y << " " << x;
 }
