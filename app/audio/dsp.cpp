@@ -82,6 +82,26 @@ void biquad::runPair(biquad& a, biquad* b, double* x, int n) {
   sb.finish(*b);
 }
 
+void sineBlock(double p, double step, int n, double* s, double* c) {
+  const double dc = std::cos(step), ds = std::sin(step);
+  const double dc2 = dc * dc - ds * ds, ds2 = 2 * dc * ds;  // the turn by 2 step
+  const double c0 = std::cos(p), s0 = std::sin(p);
+  double ca = c0 * dc - s0 * ds, sa = s0 * dc + c0 * ds;  // sample 1
+  double cb = ca * dc - sa * ds, sb = sa * dc + ca * ds;  // sample 2
+  for (int i = 0; i < n; i += 2) {
+    s[i] = sa;
+    if (c) c[i] = ca;
+    if (i + 1 < n) {
+      s[i + 1] = sb;
+      if (c) c[i + 1] = cb;
+    }
+    double t = ca * dc2 - sa * ds2;
+    sa = sa * dc2 + ca * ds2, ca = t;
+    t = cb * dc2 - sb * ds2;
+    sb = sb * dc2 + cb * ds2, cb = t;
+  }
+}
+
 void peakEQ::setPeak(double f, double q, double gainDb) {
   double A = std::pow(10.0, gainDb / 40), w = kTwoPi * f / kRate, alpha = std::sin(w) / (2 * q);
   double a0 = 1 + alpha / A;

@@ -171,10 +171,14 @@ inline double fastExp(double x) {
   double k = nearestWhole(x * 1.4426950408889634);
   // x - k ln 2 with ln 2 in two parts, the first exact in any product k ln2hi.
   double r = (x - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
-  double p = 1.0 / 6227020800;
-  for (double c : {1.0 / 479001600, 1.0 / 39916800, 1.0 / 3628800, 1.0 / 362880, 1.0 / 40320, 1.0 / 5040,
-                   1.0 / 720, 1.0 / 120, 1.0 / 24, 1.0 / 6, 0.5, 1.0, 1.0})
-    p = p * r + c;
+  // The series in pairs of terms, then pairs of those (a shallow tree rather
+  // than one long chain of products, so successive calls overlap).
+  double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  double s0 = (1 + r) + r2 * (1.0 / 2 + r * (1.0 / 6));
+  double s1 = (1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720 + r * (1.0 / 5040));
+  double s2 = (1.0 / 40320 + r * (1.0 / 362880)) + r2 * (1.0 / 3628800 + r * (1.0 / 39916800));
+  double s3 = 1.0 / 479001600 + r * (1.0 / 6227020800);
+  double p = (s0 + r4 * s1) + r8 * (s2 + r4 * s3);
   // k + 1023 stands in the low bits of this sum; the shift keeps them alone.
   double biased = (k + 1023) + 6755399441055744.0;
   uint64_t bits;
@@ -188,21 +192,18 @@ inline double fastExp(double x) {
 // tanh x through one exponential (beyond |x| = 20 it is +-1 in doubles).
 inline double fastTanh(double x) { return 1 - 2 / (fastExp(std::clamp(2 * x, -40.0, 40.0)) + 1); }
 
-// A sine read sample after sample: sin(p + step), sin(p + 2 step), ... by
-// turning (cos, sin) from exact values at p. Over one block the turns drift by
-// a few units in the last place, so the caller keeps its own phase and starts
-// a new run each block.
-struct sineRun {
-  double c, s, dc, ds;
-  sineRun(double p, double step) : c(std::cos(p)), s(std::sin(p)), dc(std::cos(step)), ds(std::sin(step)) {}
-  // Steps once and answers the sine.
-  double next() {
-    double c2 = c * dc - s * ds;
-    s = s * dc + c * ds;
-    c = c2;
-    return s;
-  }
-};
+// sin(p + step), sin(p + 2 step), ..., sin(p + n step) into s, and the
+// cosines into c when it is not null, by turning (cos, sin) from exact values
+// at p: two turns side by side, the odd and the even samples, each by 2 step.
+// Over one block the turns drift by a few units in the last place, so the
+// caller keeps its own phase and starts again each block.
+void sineBlock(double p, double step, int n, double* s, double* c = nullptr);
+
+// The phase p moved on by `by` (0 or more) and brought back within one turn.
+inline double advance(double p, double by) {
+  double q = p + by;
+  return q - kTwoPi * std::floor(q * (1 / kTwoPi));
+}
 
 // A small deterministic pseudo-random source (splitmix64).
 struct voiceRng {

@@ -29,13 +29,6 @@ void voiceDSP::setFx(const VoiceFx& v) {
   }
 }
 
-namespace {
-
-// Oscillator phases stay within one turn so long runs keep their precision.
-inline double turn(double p) { return p >= kTwoPi ? p - kTwoPi : p; }
-
-}  // namespace
-
 void voiceDSP::process(const float* in, float* out, const float* add) {
   double x[kBlock];
   for (int i = 0; i < kBlock; i++) x[i] = finiteOr0(in[i]);
@@ -54,12 +47,10 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
   if (v.lowCut > 0) lc.run(x, kBlock);
   if (v.ring > 0) {
     const double step = kTwoPi * v.ringHz / kRate, dry = 1 - v.ring, wet = 1.4 * v.ring;
-    sineRun sn(ph, step);  // the oscillator's sine, turned sample by sample from its phase now
-    for (double& s : x) {
-      ph += step;
-      if (ph > kTwoPi) ph -= kTwoPi;
-      s = s * dry + wet * s * sn.next();
-    }
+    double sn[kBlock];  // the oscillator's sine, turned sample by sample from its phase now
+    sineBlock(ph, step, kBlock, sn);
+    ph = advance(ph, kBlock * step);
+    for (int i = 0; i < kBlock; i++) x[i] = x[i] * dry + wet * x[i] * sn[i];
   }
   if (v.drive > 0) {
     const double k = 30 * v.drive + 1, norm = (1 + 0.3 * v.drive) / std::tanh(k);
@@ -83,21 +74,24 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
     // The corner moves with the sweep's phase every 32 samples.
     double wet[kBlock];
     std::copy_n(x, kBlock, wet);
+    const double step = kTwoPi * 3.2 / kRate;
     for (int i = 0; i < kBlock; i += 32) {
-      wph = turn(wph + kTwoPi * 3.2 / kRate);
-      wob.set("lp", 300 + 2800 * (0.5 + 0.5 * std::sin(wph)), 4);
-      for (int k = 1; k < 32; k++) wph = turn(wph + kTwoPi * 3.2 / kRate);
+      wob.set("lp", 300 + 2800 * (0.5 + 0.5 * std::sin(advance(wph, (i + 1) * step))), 4);
       wob.run(wet + i, 32);
     }
+    wph = advance(wph, kBlock * step);
     for (int i = 0; i < kBlock; i++) x[i] = 1.3 * v.wobble * wet[i] + (1 - v.wobble) * x[i];
   }
   if (v.chorus > 0) {
-    sineRun sn(cph, kTwoPi * 0.8 / kRate);
+    const double step = kTwoPi * 0.8 / kRate;
+    double sn[kBlock], cs[kBlock];
+    sineBlock(cph, step, kBlock, sn, cs);
+    cph = advance(cph, kBlock * step);
     const double cos2 = std::cos(2.0), sin2 = std::sin(2.0);
-    for (double& s : x) {
-      cph = turn(cph + kTwoPi * 0.8 / kRate);
+    for (int i = 0; i < kBlock; i++) {
+      double& s = x[i];
       cho.push(s);
-      double a = sn.next(), b = a * cos2 + sn.c * sin2;  // sin(cph + 2)
+      double a = sn[i], b = a * cos2 + cs[i] * sin2;  // sin(cph + 2)
       double d1 = cho.frac(480 + 300 * a);
       double d2 = cho.frac(700 + 280 * b);
       s = v.chorus * (d1 + d2) / 2 + (1 - 0.5 * v.chorus) * s;
@@ -105,11 +99,10 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
   }
   if (v.trem > 0) {
     const double step = kTwoPi * v.tremHz / kRate;
-    sineRun sn(tph, step);
-    for (double& s : x) {
-      tph = turn(tph + step);
-      s = s * (1 - 0.5 * v.trem * (1 + sn.next()));
-    }
+    double sn[kBlock];
+    sineBlock(tph, step, kBlock, sn);
+    tph = advance(tph, kBlock * step);
+    for (int i = 0; i < kBlock; i++) x[i] = x[i] * (1 - 0.5 * v.trem * (1 + sn[i]));
   }
   if (v.echo > 0) {
     const int d = toCount(v.echoMs * (kRate / 1000), 0, (int)echo.b.size() - 1);
