@@ -380,6 +380,51 @@ void loadCplx4(const double* p, F4& re, F4& im) {
 }
 #endif
 
+// Four doubles as floats, and back.
+F4 narrow4(const double* p) {
+#if defined(__SSE2__)
+  return (F4)_mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
+#else
+  return F4{(float)p[0], (float)p[1], (float)p[2], (float)p[3]};
+#endif
+}
+void widen4(double* p, F4 v) {
+#if defined(__SSE2__)
+  _mm_storeu_pd(p, _mm_cvtps_pd((__m128)v));
+  _mm_storeu_pd(p + 2, _mm_cvtps_pd(_mm_movehl_ps((__m128)v, (__m128)v)));
+#else
+  for (int l = 0; l < 4; l++) p[l] = v[l];
+#endif
+}
+
+// fastAtan2's steps on four lanes in single precision, with a shorter series
+// (|u| <= tan(pi/8) keeps its error near 1e-7).
+F4 atan2Four(F4 y, F4 x) {
+  const I4 sign = I4{} + (int)0x80000000;
+  F4 ax = (F4)((I4)x & ~sign), ay = (F4)((I4)y & ~sign);
+  F4 mx = ax > ay ? ax : ay, mn = ax > ay ? ay : ax;
+  const F4 one = F4{} + 1.0f, zero = F4{};
+  I4 up = mn > 0.41421356f * mx;
+  F4 k = up ? one : zero;
+  F4 den = mx + k * mn;
+  F4 u = (mn - k * mx) / (den > 1e-30f ? den : F4{} + 1e-30f), w = u * u;
+  F4 p = (((0.0805374449538f * w - 0.138776856032f) * w + 0.199777106478f) * w - 0.333329491539f) * w * u + u;
+  F4 a = (up ? F4{} + (float)(kPi / 4) : zero) + p;
+  a = ay > ax ? (float)(kPi / 2) - a : a;
+  a = ((I4)x & sign) != 0 ? (float)kPi - a : a;  // -0 too
+  return (F4)(((I4)a & ~sign) | ((I4)y & sign));
+}
+
+}  // namespace
+
+void atan2Block(const double* y, const double* x, double* a, int n) {
+  int i = 0;
+  for (; i + 3 < n; i += 4) widen4(a + i, atan2Four(narrow4(y + i), narrow4(x + i)));
+  for (; i < n; i++) a[i] = fastAtan2(y[i], x[i]);
+}
+
+namespace {
+
 // The forward split for bins 1, 2, ... four at a time in single precision
 // (re and im hold Z, w the factors W^k of the plan of 2h points); answers the
 // first bin left to the caller.

@@ -148,6 +148,11 @@ inline double fastAtan2(double y, double x) {
   return std::copysign(a, y);
 }
 
+// atan2(y[i], x[i]) into a[i] for i < n, four at a time in single precision
+// (within 5e-7 of the library's answer where x and y lie within 1e-30..1e30
+// of each other's size), for the vocoder's phase steps.
+void atan2Block(const double* y, const double* x, double* a, int n);
+
 // sin x and cos x for |x| below 10^6, without branches.
 inline void fastSinCos(double x, double& s, double& c) {
   double q = nearestWhole(x * (2 / kPi));

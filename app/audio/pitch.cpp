@@ -202,15 +202,19 @@ void voiceDSP::pv(double* block) {
   const cplx* X = lowVoice ? specLong.data() : spec.data();
   const cplx* L = lowVoice ? lastLong.data() : lastSpec.data();
   double power[kBins];  // each bin's power: the input's here, the output's in the synthesis
+  double cy[kBins], cx[kBins], dp[kBins];
   for (int i = 0; i < kBins; i++) {
     double lr = L[i].real(), li = L[i].imag();
     lr = lr == 0 && li == 0 ? 1.0 : lr;
     double xr = X[i].real(), xi = X[i].imag();
-    double dp = fastAtan2(xi * lr - xr * li, xr * lr + xi * li);
+    cy[i] = xi * lr - xr * li, cx[i] = xr * lr + xi * li;
     power[i] = xr * xr + xi * xi;
     mag[i] = std::sqrt(power[i]);
-    frq[i] = i + wrapPi(dp - i * (kPi / 2)) * (2 / kPi);  // a turn per hop is 4 bins
   }
+  // The phase steps in single precision: within 5e-7 radians, 3e-7 bins of
+  // frequency.
+  atan2Block(cy, cx, dp, kBins);
+  for (int i = 0; i < kBins; i++) frq[i] = i + wrapPi(dp[i] - i * (kPi / 2)) * (2 / kPi);  // a turn per hop is 4 bins
   // The input's energy, in four sums that run side by side.
   double e4[4] = {};
   addInto4(power, 0, kBins, e4);
@@ -227,7 +231,7 @@ void voiceDSP::pv(double* block) {
     env[i] = (envSum[hi + 1] - envSum[lo]) / (hi - lo + 1) + 1e-9;
   };
   for (int i = 0; i < 7; i++) edge(i);
-  for (int i = 7; i < kBins - 7; i++) env[i] = (envSum[i + 8] - envSum[i - 7]) / 15 + 1e-9;
+  for (int i = 7; i < kBins - 7; i++) env[i] = (envSum[i + 8] - envSum[i - 7]) * (1.0 / 15) + 1e-9;
   for (int i = kBins - 7; i < kBins; i++) edge(i);
   // Shift: the strongest flattened contributor wins each target bin.
   double flat[kBins];
@@ -258,7 +262,7 @@ void voiceDSP::pv(double* block) {
     // Kept within a turn so the running phase never loses precision.
     sumPh[j] = wrapPi(acc);
   }
-  const double w = fx.whisper;
+  const double w = fx.whisper, invF = 1 / F;
   // The whisper's draws first, in their order (each bin's level, then its
   // phase above 0.5), so the loop over the bins waits on no generator.
   double level[kBins], phase[kBins];
@@ -267,7 +271,7 @@ void voiceDSP::pv(double* block) {
     phase[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
   }
   for (int j = 0; j < kBins; j++) {
-    double o = j / F, d = 0;
+    double o = j * invF, d = 0;
     if (o <= kBins - 1) {
       int q = (int)o;
       double t = o - q;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "signals.h"
 
@@ -178,9 +179,11 @@ TEST(Dsp, FastFunctionsFollowTheLibrary) {
   voiceRng r;
   voiceRng rExp;  // its own draws, so the others see the same arguments as ever
   double worstAtan = 0, worstSin = 0, worstWrap = 0, worstTanh = 0, worstExp = 0;
+  std::vector<double> ys, xs;  // for the single-precision block form
   for (int i = 0; i < 200000; i++) {
     double y = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30), x = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30);
     worstAtan = std::max(worstAtan, std::fabs(fastAtan2(y, x) - std::atan2(y, x)));
+    ys.push_back(y), xs.push_back(x);
     double v = (r.uniform() - 0.5) * 2e4, s, c;
     fastSinCos(v, s, c);
     worstSin = std::max({worstSin, std::fabs(s - std::sin(v)), std::fabs(c - std::cos(v))});
@@ -196,7 +199,15 @@ TEST(Dsp, FastFunctionsFollowTheLibrary) {
   EXPECT_LT(worstTanh, 1e-15);
   EXPECT_LT(worstExp, 1e-15);  // relative
   for (double y : {0.0, -0.0, 1.0, -1.0})
-    for (double x : {0.0, -0.0, 1.0, -1.0}) EXPECT_DOUBLE_EQ(fastAtan2(y, x), std::atan2(y, x)) << y << " " << x;
+    for (double x : {0.0, -0.0, 1.0, -1.0}) {
+      EXPECT_DOUBLE_EQ(fastAtan2(y, x), std::atan2(y, x)) << y << " " << x;
+      ys.push_back(y), xs.push_back(x);
+    }
+  std::vector<double> a(ys.size());
+  atan2Block(ys.data(), xs.data(), a.data(), (int)ys.size());
+  double worstBlock = 0;
+  for (size_t i = 0; i < a.size(); i++) worstBlock = std::max(worstBlock, std::fabs(a[i] - std::atan2(ys[i], xs[i])));
+  EXPECT_LT(worstBlock, 5e-7);
 }
 
 }  // namespace
