@@ -423,6 +423,36 @@ void atan2Block(const double* y, const double* x, double* a, int n) {
   for (; i < n; i++) a[i] = fastAtan2(y[i], x[i]);
 }
 
+// fastSinCos's steps: the quarter turns taken off in double precision, the
+// series in single precision on four lanes (|r| <= pi/4 keeps their error
+// near 1e-7).
+void polarBlock(const double* m, const double* p, cplx* out, int n) {
+  double* d = reinterpret_cast<double*>(out);
+  int i = 0;
+  for (; i + 3 < n; i += 4) {
+    double q[4], r[4];
+    for (int l = 0; l < 4; l++) {
+      q[l] = nearestWhole(p[i + l] * (2 / kPi));
+      r[l] = (p[i + l] - q[l] * 1.5707963267341256) - q[l] * 6.0771005065061922e-11;
+    }
+    F4 x = narrow4(r), w = x * x;
+    I4 k = __builtin_convertvector(narrow4(q), I4) & 3;
+    F4 sp = ((-1.9515295891e-4f * w + 8.3321608736e-3f) * w - 1.6666654611e-1f) * w * x + x;
+    F4 cp = ((2.443315711809948e-5f * w - 1.388731625493765e-3f) * w + 4.166664568298827e-2f) * w * w - 0.5f * w + 1.0f;
+    // Quarter turns: (sin, cos) becomes (cos, -sin), (-sin, -cos), (-cos, sin).
+    I4 odd = (k & 1) != 0;
+    F4 so = odd ? cp : sp, co = odd ? sp : cp;
+    F4 sn = (k & 2) != 0 ? -so : so, cs = ((k + 1) & 2) != 0 ? -co : co;
+    F4 mag = narrow4(m + i);
+    storeCplx4(d + 2 * i, mag * cs, mag * sn);
+  }
+  for (; i < n; i++) {
+    double sn, cs;
+    fastSinCos(p[i], sn, cs);
+    d[2 * i] = m[i] * cs, d[2 * i + 1] = m[i] * sn;
+  }
+}
+
 namespace {
 
 // The forward split for bins 1, 2, ... four at a time in single precision

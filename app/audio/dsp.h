@@ -153,6 +153,10 @@ inline double fastAtan2(double y, double x) {
 // of each other's size), for the vocoder's phase steps.
 void atan2Block(const double* y, const double* x, double* a, int n);
 
+// out[i] = m[i] e^(i p[i]) for i < n, four at a time in single precision
+// (within 3e-7 of m[i] where |p[i]| is below 100), for the vocoder's bins.
+void polarBlock(const double* m, const double* p, cplx* out, int n);
+
 // sin x and cos x for |x| below 10^6, without branches.
 inline void fastSinCos(double x, double& s, double& c) {
   double q = nearestWhole(x * (2 / kPi));

@@ -287,11 +287,8 @@ void voiceDSP::pv(double* block) {
   }
   double e4out[4] = {};  // the output's energy, in four sums side by side
   addInto4(power, 0, kBins, e4out);
-  for (int j = 0; j < kBins; j++) {
-    double sv, cv;
-    fastSinCos(sFrq[j], sv, cv);
-    spec[j] = {sMag[j] * cv, sMag[j] * sv};
-  }
+  // In single precision, as the inverse transform's core takes them.
+  polarBlock(sMag.data(), sFrq.data(), spec.data(), kBins);
   const double Eout = (e4out[0] + e4out[1]) + (e4out[2] + e4out[3]);
   if (Eout > 1e-12) {
     double g = std::clamp(std::sqrt(Ein / Eout), 0.3, 3.0);

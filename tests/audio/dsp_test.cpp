@@ -208,6 +208,15 @@ TEST(Dsp, FastFunctionsFollowTheLibrary) {
   double worstBlock = 0;
   for (size_t i = 0; i < a.size(); i++) worstBlock = std::max(worstBlock, std::fabs(a[i] - std::atan2(ys[i], xs[i])));
   EXPECT_LT(worstBlock, 5e-7);
+  // Bins from magnitudes and phases, against the library's polar form.
+  std::vector<double> mags, phases;
+  for (int i = 0; i < 20000; i++) mags.push_back(r.uniform() * 100), phases.push_back((r.uniform() - 0.5) * 40);
+  std::vector<cplx> bins(mags.size());
+  polarBlock(mags.data(), phases.data(), bins.data(), (int)bins.size());
+  double worstPolar = 0;
+  for (size_t i = 0; i < bins.size(); i++)
+    worstPolar = std::max(worstPolar, std::abs(bins[i] - std::polar(mags[i], phases[i])) / mags[i]);
+  EXPECT_LT(worstPolar, 3e-7);
 }
 
 }  // namespace
