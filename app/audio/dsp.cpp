@@ -287,24 +287,22 @@ void fftSplit(T* __restrict re, T* __restrict im, size_t h, bool inverse, const 
   }
 }
 
-// The forward transform's first two stages straight from interleaved input
-// (point m at x[2m], x[2m + 1]) in natural order, so the points need no
-// bit-reversed copy first: the four points of group g stand at rev[g] plus
-// 0, h/2, h/4 and 3h/4. The same sums as fftSplit's first pass.
-template <class T>
-void firstStagesFrom(const double* x, const uint32_t* rev, size_t h, T* __restrict re, T* __restrict im) {
+// The first two stages straight from points in natural order (get(m, re,
+// im) reads point m), so they need no bit-reversed copy first: the four
+// points of group g stand at rev[g] plus 0, h/2, h/4 and 3h/4. The same sums
+// as fftSplit's first pass.
+template <class T, class Get>
+void firstStagesFrom(Get get, const uint32_t* rev, size_t h, bool inverse, T* __restrict re, T* __restrict im) {
   const size_t q = h / 4;
   for (size_t g = 0; g < h; g += 4) {
-    const double* p0 = x + 2 * rev[g];
-    const double* p1 = p0 + 2 * (2 * q);
-    const double* p2 = p0 + 2 * q;
-    const double* p3 = p0 + 2 * (3 * q);
-    T x0r = (T)p0[0], x0i = (T)p0[1], x1r = (T)p1[0], x1i = (T)p1[1];
-    T x2r = (T)p2[0], x2i = (T)p2[1], x3r = (T)p3[0], x3i = (T)p3[1];
+    const size_t b = rev[g];
+    T x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i;
+    get(b, x0r, x0i), get(b + 2 * q, x1r, x1i), get(b + q, x2r, x2i), get(b + 3 * q, x3r, x3i);
     T r0 = x0r + x1r, i0 = x0i + x1i, r1 = x0r - x1r, i1 = x0i - x1i;
     T r2 = x2r + x3r, i2 = x2i + x3i, r3 = x2r - x3r, i3 = x2i - x3i;
     re[g] = r0 + r2, im[g] = i0 + i2, re[g + 2] = r0 - r2, im[g + 2] = i0 - i2;
-    re[g + 1] = r1 + i3, im[g + 1] = i1 - r3, re[g + 3] = r1 - i3, im[g + 3] = i1 + r3;
+    if (inverse) re[g + 1] = r1 - i3, im[g + 1] = i1 + r3, re[g + 3] = r1 + i3, im[g + 3] = i1 - r3;
+    else re[g + 1] = r1 + i3, im[g + 1] = i1 - r3, re[g + 3] = r1 - i3, im[g + 3] = i1 + r3;
   }
 }
 
@@ -474,9 +472,9 @@ size_t splitFour(const float* re, const float* im, const FftPlan& full, size_t h
   return k;
 }
 
-// The inverse's merge for bins 1, 2, ... four at a time in single precision,
-// into bit-reversed places of re and im; answers the first bin left.
-size_t mergeFour(const double* d, const FftPlan& half, const FftPlan& full, size_t h, float* re, float* im) {
+// The inverse's merge for bins 1, 2, ... four at a time in single precision;
+// answers the first bin left.
+size_t mergeFour(const double* d, const FftPlan& full, size_t h, float* re, float* im) {
   if (h < 8) return 1;
   const float* wr = full.fre.data() + h - 1;
   const float* wi = full.fim.data() + h - 1;
@@ -490,7 +488,8 @@ size_t mergeFour(const double* d, const FftPlan& half, const FftPlan& full, size
     F4 cr = load4(wr + k), ci = load4(wi + k);
     F4 or_ = dr * cr + di * ci, oi = di * cr - dr * ci;
     F4 zr = er - oi, zi = ei + or_;
-    for (int l = 0; l < 4; l++) re[half.rev[k + l]] = zr[l], im[half.rev[k + l]] = zi[l];
+    std::memcpy(re + k, &zr, sizeof zr);
+    std::memcpy(im + k, &zi, sizeof zi);
   }
   return k;
 }
@@ -508,7 +507,8 @@ static void rfftIn(const double* x, cplx* X, size_t n) {
   const FftPlan& half = plan(log2of(h));
   SplitRoom<T> z(h);
   if (h >= 4) {
-    firstStagesFrom<T>(x, half.rev.data(), h, z.re, z.im);
+    auto get = [x](size_t m, T& r, T& i) { r = (T)x[2 * m], i = (T)x[2 * m + 1]; };
+    firstStagesFrom<T>(get, half.rev.data(), h, false, z.re, z.im);
     fftSplit<T>(z.re, z.im, h, false, factorsRe(half, T()), factorsIm(half, T()), true);
   } else {
     for (size_t m = 0; m < h; m++) z.re[half.rev[m]] = (T)x[2 * m], z.im[half.rev[m]] = (T)x[2 * m + 1];
@@ -551,19 +551,27 @@ static double* irfftIn(cplx* X, size_t n) {
   const FftPlan& full = plan(log2of(n));
   const double* wr = full.re.data() + h - 1;
   const double* wi = full.im.data() + h - 1;
-  SplitRoom<T> z(h);
-  z.re[0] = (T)(d[0] + d[2 * h]), z.im[0] = (T)(d[0] - d[2 * h]);
+  SplitRoom<T> nat(h);  // Z in natural order
+  nat.re[0] = (T)(d[0] + d[2 * h]), nat.im[0] = (T)(d[0] - d[2 * h]);
   size_t k0 = 1;
-  if constexpr (std::is_same_v<T, float>) k0 = mergeFour(d, half, full, h, z.re, z.im);
+  if constexpr (std::is_same_v<T, float>) k0 = mergeFour(d, full, h, nat.re, nat.im);
   for (size_t k = k0; k < h; k++) {
-    size_t j = h - k, at = half.rev[k];
+    size_t j = h - k;
     double ar = d[2 * k], ai = d[2 * k + 1], br = d[2 * j], bi = d[2 * j + 1];
     double er = ar + br, ei = ai - bi;
     double dr = ar - br, di = ai + bi;
     double or_ = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
-    z.re[at] = (T)(er - oi), z.im[at] = (T)(ei + or_);
+    nat.re[k] = (T)(er - oi), nat.im[k] = (T)(ei + or_);
   }
-  fftSplit<T>(z.re, z.im, h, true, factorsRe(half, T()), factorsIm(half, T()));
+  SplitRoom<T> z(h);
+  if (h >= 4) {
+    auto get = [&nat](size_t m, T& r, T& i) { r = nat.re[m], i = nat.im[m]; };
+    firstStagesFrom<T>(get, half.rev.data(), h, true, z.re, z.im);
+    fftSplit<T>(z.re, z.im, h, true, factorsRe(half, T()), factorsIm(half, T()), true);
+  } else {
+    for (size_t m = 0; m < h; m++) z.re[half.rev[m]] = nat.re[m], z.im[half.rev[m]] = nat.im[m];
+    fftSplit<T>(z.re, z.im, h, true, factorsRe(half, T()), factorsIm(half, T()));
+  }
   size_t m0 = 0;
   if constexpr (std::is_same_v<T, float>)
     for (; m0 + 3 < h; m0 += 4) storeCplx4(d + 2 * m0, load4(z.re + m0), load4(z.im + m0));

@@ -79,7 +79,13 @@ struct delay {
     if (x > lim) x = lim > 0 ? lim : 0;
     int n = (int)x;
     double t = x - n;
-    return (1 - t) * at(n) + t * at(n + 1);
+    // n and n + 1 lie within the line, so each index wraps at most once.
+    const int sz = (int)b.size();
+    int j = i - n;
+    j += j < 0 ? sz : 0;
+    int j1 = j - 1;
+    j1 += j1 < 0 ? sz : 0;
+    return (1 - t) * b[j] + t * b[j1];
   }
 };
 
