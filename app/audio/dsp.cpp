@@ -379,13 +379,19 @@ void loadCplx4(const double* p, F4& re, F4& im) {
 #endif
 
 // Four doubles as floats, and back.
-F4 narrow4(const double* p) {
+D2 load2(const double* p) {
+  D2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+F4 narrowPair(D2 a, D2 b) {
 #if defined(__SSE2__)
-  return (F4)_mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
+  return (F4)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)a), _mm_cvtpd_ps((__m128d)b));
 #else
-  return F4{(float)p[0], (float)p[1], (float)p[2], (float)p[3]};
+  return F4{(float)a[0], (float)a[1], (float)b[0], (float)b[1]};
 #endif
 }
+F4 narrow4(const double* p) { return narrowPair(load2(p), load2(p + 2)); }
 void widen4(double* p, F4 v) {
 #if defined(__SSE2__)
   _mm_storeu_pd(p, _mm_cvtps_pd((__m128)v));
@@ -428,13 +434,14 @@ void polarBlock(const double* m, const double* p, cplx* out, int n) {
   double* d = reinterpret_cast<double*>(out);
   int i = 0;
   for (; i + 3 < n; i += 4) {
-    double q[4], r[4];
-    for (int l = 0; l < 4; l++) {
-      q[l] = nearestWhole(p[i + l] * (2 / kPi));
-      r[l] = (p[i + l] - q[l] * 1.5707963267341256) - q[l] * 6.0771005065061922e-11;
-    }
-    F4 x = narrow4(r), w = x * x;
-    I4 k = __builtin_convertvector(narrow4(q), I4) & 3;
+    // nearestWhole and the reduction on two pairs of lanes.
+    const D2 magic = D2{} + 6755399441055744.0;
+    D2 p0 = load2(p + i), p1 = load2(p + i + 2);
+    D2 q0 = (p0 * (2 / kPi) + magic) - magic, q1 = (p1 * (2 / kPi) + magic) - magic;
+    D2 r0 = (p0 - q0 * 1.5707963267341256) - q0 * 6.0771005065061922e-11;
+    D2 r1 = (p1 - q1 * 1.5707963267341256) - q1 * 6.0771005065061922e-11;
+    F4 x = narrowPair(r0, r1), w = x * x;
+    I4 k = __builtin_convertvector(narrowPair(q0, q1), I4) & 3;
     F4 sp = ((-1.9515295891e-4f * w + 8.3321608736e-3f) * w - 1.6666654611e-1f) * w * x + x;
     F4 cp = ((2.443315711809948e-5f * w - 1.388731625493765e-3f) * w + 4.166664568298827e-2f) * w * w - 0.5f * w + 1.0f;
     // Quarter turns: (sin, cos) becomes (cos, -sin), (-sin, -cos), (-cos, sin).
