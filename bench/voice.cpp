@@ -11,6 +11,20 @@
 // beside its real-time pitch shifter (R2, formants kept) on the same blocks,
 // one block through each in turn, so a busy machine slows both alike: the
 // counter "ratio" is our cost over its cost.
+//
+// Notes, this round: block-wise biquads (one product and one difference per
+// output on the feedback path), the real transforms' split, merge and first
+// two stages without bit-reversed copies, the vocoder's arc tangents and
+// synthesis bins four at a time in single precision, the oscillators as two
+// turns side by side, the drive's exponential inline, the reverb's lines in
+// stretches without wrap-around. Before and after, built in turn and run in
+// turn five times each on CPU 5 (load average 13-15 from other work), medians:
+//   strongest beside Rubber Band   ratio 0.304 -> 0.223 (ours 46.5 -> 36.5 us)
+//   every effect, strongest clean  47.0 -> 34.9 us
+//   shifter beside Rubber Band     ratio 0.177 -> 0.125 (ours 26.6 -> 19.4 us)
+//   reverb on speech / its tail    11.4 / 7.9 -> 8.8 / 6.6 us
+// Instructions per block under callgrind (stable under load), every effect
+// after the strongest cleaner: 529 k -> 423 k; the shifter alone: 312 k -> 234 k.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

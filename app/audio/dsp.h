@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,15 @@ struct biquad {
     z2 = b2 * x - a2 * y;
     return y;
   }
+  // The filter over n samples in place: the same response as calling it
+  // sample by sample, and the same z1 and z2 after, with the sums taken in
+  // another order (within a few units in the last place). Each output then
+  // waits on one product and one difference after the one before it, not
+  // four steps, so a block runs about twice as fast.
+  void run(double* x, int n) { runPair(*this, nullptr, x, n); }
+  // a, then b (when not null), over n samples in place, in one pass so the
+  // two filters' feedback paths overlap in time.
+  static void runPair(biquad& a, biquad* b, double* x, int n);
 };
 
 // A biquad tuned as a peaking equaliser.
@@ -69,7 +79,13 @@ struct delay {
     if (x > lim) x = lim > 0 ? lim : 0;
     int n = (int)x;
     double t = x - n;
-    return (1 - t) * at(n) + t * at(n + 1);
+    // n and n + 1 lie within the line, so each index wraps at most once.
+    const int sz = (int)b.size();
+    int j = i - n;
+    j += j < 0 ? sz : 0;
+    int j1 = j - 1;
+    j1 += j1 < 0 ? sz : 0;
+    return (1 - t) * b[j] + t * b[j1];
   }
 };
 
@@ -122,14 +138,13 @@ inline double wrapPi(double x) { return x - kTwoPi * nearestWhole(x * (1 / kTwoP
 inline double fastAtan2(double y, double x) {
   double ax = std::fabs(x), ay = std::fabs(y);
   double mx = std::max(ax, ay), mn = std::min(ax, ay);
-  // No quotient sits behind a condition (the compiler keeps a division that
-  // might trap out of a vector loop), and none divides by 0: mn <= mx keeps t
-  // within 0..1.
-  double t = mn / std::max(mx, 1e-300);
-  // Above tan(pi/8): atan t = pi/4 + atan((t - 1) / (t + 1)).
-  bool up = t > 0.41421356237309503;
+  // With t = mn / mx (0..1), and above tan(pi/8) atan t = pi/4 + atan((t - 1)
+  // / (t + 1)), the argument u comes from one quotient either way. No
+  // quotient sits behind a condition (the compiler keeps a division that
+  // might trap out of a vector loop), and none divides by 0.
+  bool up = mn > 0.41421356237309503 * mx;
   double k = up ? 1.0 : 0.0;
-  double u = (t - k) / (1 + k * t), w = u * u;
+  double u = (mn - k * mx) / std::max(mx + k * mn, 1e-300), w = u * u;
   double p = ((((((-0.037655320648088436 * w + 0.069742085005921176) * w - 0.089925547333252698) * w +
                  0.11103456996884961) * w - 0.1428538654757617) * w + 0.19999993052852458) * w -
               0.33333333276904092) * w + 0.99999999999924372;
@@ -138,6 +153,15 @@ inline double fastAtan2(double y, double x) {
   a = std::copysign(1.0, x) < 0 ? kPi - a : a;  // -0 too, as the library does
   return std::copysign(a, y);
 }
+
+// atan2(y[i], x[i]) into a[i] for i < n, four at a time in single precision
+// (within 5e-7 of the library's answer where x and y lie within 1e-30..1e30
+// of each other's size), for the vocoder's phase steps.
+void atan2Block(const double* y, const double* x, double* a, int n);
+
+// out[i] = m[i] e^(i p[i]) for i < n, four at a time in single precision
+// (within 3e-7 of m[i] where |p[i]| is below 100), for the vocoder's bins.
+void polarBlock(const double* m, const double* p, cplx* out, int n);
 
 // sin x and cos x for |x| below 10^6, without branches.
 inline void fastSinCos(double x, double& s, double& c) {
@@ -156,24 +180,45 @@ inline void fastSinCos(double x, double& s, double& c) {
   c = (k + 1) & 2 ? -co : co;
 }
 
-// tanh x through one exponential.
-inline double fastTanh(double x) { return 1 - 2 / (std::exp(2 * x) + 1); }
+// e^x for |x| below 700, without branches: e^r (|r| <= ln2 / 2) from its
+// series to the 13th power, times 2^k written straight into the exponent.
+inline double fastExp(double x) {
+  double k = nearestWhole(x * 1.4426950408889634);
+  // x - k ln 2 with ln 2 in two parts, the first exact in any product k ln2hi.
+  double r = (x - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+  // The series in pairs of terms, then pairs of those (a shallow tree rather
+  // than one long chain of products, so successive calls overlap).
+  double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  double s0 = (1 + r) + r2 * (1.0 / 2 + r * (1.0 / 6));
+  double s1 = (1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720 + r * (1.0 / 5040));
+  double s2 = (1.0 / 40320 + r * (1.0 / 362880)) + r2 * (1.0 / 3628800 + r * (1.0 / 39916800));
+  double s3 = 1.0 / 479001600 + r * (1.0 / 6227020800);
+  double p = (s0 + r4 * s1) + r8 * (s2 + r4 * s3);
+  // k + 1023 stands in the low bits of this sum; the shift keeps them alone.
+  double biased = (k + 1023) + 6755399441055744.0;
+  uint64_t bits;
+  std::memcpy(&bits, &biased, sizeof bits);
+  bits <<= 52;
+  double scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return p * scale;
+}
 
-// A sine read sample after sample: sin(p + step), sin(p + 2 step), ... by
-// turning (cos, sin) from exact values at p. Over one block the turns drift by
-// a few units in the last place, so the caller keeps its own phase and starts
-// a new run each block.
-struct sineRun {
-  double c, s, dc, ds;
-  sineRun(double p, double step) : c(std::cos(p)), s(std::sin(p)), dc(std::cos(step)), ds(std::sin(step)) {}
-  // Steps once and answers the sine.
-  double next() {
-    double c2 = c * dc - s * ds;
-    s = s * dc + c * ds;
-    c = c2;
-    return s;
-  }
-};
+// tanh x through one exponential (beyond |x| = 20 it is +-1 in doubles).
+inline double fastTanh(double x) { return 1 - 2 / (fastExp(std::clamp(2 * x, -40.0, 40.0)) + 1); }
+
+// sin(p + step), sin(p + 2 step), ..., sin(p + n step) into s, and the
+// cosines into c when it is not null, by turning (cos, sin) from exact values
+// at p: two turns side by side, the odd and the even samples, each by 2 step.
+// Over one block the turns drift by a few units in the last place, so the
+// caller keeps its own phase and starts again each block.
+void sineBlock(double p, double step, int n, double* s, double* c = nullptr);
+
+// The phase p moved on by `by` (0 or more) and brought back within one turn.
+inline double advance(double p, double by) {
+  double q = p + by;
+  return q - kTwoPi * std::floor(q * (1 / kTwoPi));
+}
 
 // A small deterministic pseudo-random source (splitmix64).
 struct voiceRng {

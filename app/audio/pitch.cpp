@@ -35,6 +35,17 @@ constexpr bool kSingle = true;
 
 double noteOf(double f) { return 12 * std::log2(f / 440) + 69; }
 
+// Adds v[i] into s[i & 3] for lo <= i < hi, each sum in that order, with the
+// four sums in registers side by side.
+void addInto4(const double* v, int lo, int hi, double* s) {
+  int i = lo;
+  for (; i < hi && (i & 3) != 0; i++) s[i & 3] += v[i];
+  double a0 = s[0], a1 = s[1], a2 = s[2], a3 = s[3];
+  for (; i + 3 < hi; i += 4) a0 += v[i], a1 += v[i + 1], a2 += v[i + 2], a3 += v[i + 3];
+  s[0] = a0, s[1] = a1, s[2] = a2, s[3] = a3;
+  for (; i < hi; i++) s[i & 3] += v[i];
+}
+
 // The pitch of a windowed frame of n samples (n up to kLongN) from its
 // autocorrelation, the inverse transform of its power spectrum (bins 0..n/2 in
 // spec), looking at lags kMinLag..maxLag (maxLag below half the frame); 0 when
@@ -44,7 +55,7 @@ double periodPitch(const cplx* spec, double* power, int n, int maxLag) {
   for (int i = 0; i <= h; i++) power[i] = spec[i].real() * spec[i].real() + spec[i].imag() * spec[i].imag();
   // The frame's energy (the bins above n/2 mirror these), in four sums side by side.
   double s4[4] = {};
-  for (int i = 1; i < h; i++) s4[i & 3] += power[i];
+  addInto4(power, 1, h, s4);
   const double S = power[0] + power[h] + 2 * ((s4[0] + s4[1]) + (s4[2] + s4[3]));
   if (!(S >= 0.0001)) return 0;
   double ac[kLongN / 2 + 1];
@@ -91,10 +102,18 @@ bool voiceDSP::needPV() const {
 }
 
 void voiceDSP::pushFrame(const double* block) {
-  std::memmove(inLong.data(), inLong.data() + kHop, sizeof(double) * (kLongN - kHop));
-  std::memcpy(inLong.data() + kLongN - kHop, block, sizeof(double) * kHop);
+  // The long frame slides along its buffer and moves back to the start only
+  // when it reaches the end.
+  if (longAt + kLongN + kHop > (int)inLong.size()) {
+    std::memmove(inLong.data(), inLong.data() + longAt + kHop, sizeof(double) * (kLongN - kHop));
+    longAt = 0;
+  } else {
+    longAt += kHop;
+  }
+  double* lf = inLong.data() + longAt;
+  std::memcpy(lf + kLongN - kHop, block, sizeof(double) * kHop);
   // The frame is the long frame's newest kN samples.
-  const double* in = inLong.data() + kLongN - kN;
+  const double* in = lf + kLongN - kN;
   double* frame = reinterpret_cast<double*>(spec.data());
   for (int i = 0; i < kN; i++) frame[i] = in[i] * win[i];
   rfft(frame, spec.data(), kN, kSingle);
@@ -111,7 +130,8 @@ void voiceDSP::analyseLong() {
   if (++longAge >= kLongEvery) {
     longAge = 0;
     double* frame = reinterpret_cast<double*>(longFull.data());
-    for (int i = 0; i < kLongN; i++) frame[i] = inLong[i] * winLong[i];
+    const double* lf = inLong.data() + longAt;
+    for (int i = 0; i < kLongN; i++) frame[i] = lf[i] * winLong[i];
     rfft(frame, longFull.data(), kLongN, kSingle);
     for (int i = 0; i < kBins; i++) specLong[i] = longFull[2 * i];
     lowHz = periodPitch(longFull.data(), acfLong.data(), kLongN, kLongMaxLag);
@@ -125,7 +145,8 @@ void voiceDSP::analyseLong() {
   // Bin 2i of the long frame is bin i of the frame folded onto itself,
   // x[t] + x[t + kN], so its even bins take a transform of kN points.
   double* frame = reinterpret_cast<double*>(specLong.data());
-  for (int i = 0; i < kN; i++) frame[i] = inLong[i] * winLong[i] + inLong[i + kN] * winLong[i + kN];
+  const double* lf = inLong.data() + longAt;
+  for (int i = 0; i < kN; i++) frame[i] = lf[i] * winLong[i] + lf[i + kN] * winLong[i + kN];
   rfft(frame, specLong.data(), kN, kSingle);
 }
 
@@ -180,17 +201,23 @@ void voiceDSP::pv(double* block) {
   // out, and the two cancel in the synthesis sum.
   const cplx* X = lowVoice ? specLong.data() : spec.data();
   const cplx* L = lowVoice ? lastLong.data() : lastSpec.data();
+  double power[kBins];  // each bin's power: the input's here, the output's in the synthesis
+  double cy[kBins], cx[kBins], dp[kBins];
   for (int i = 0; i < kBins; i++) {
     double lr = L[i].real(), li = L[i].imag();
     lr = lr == 0 && li == 0 ? 1.0 : lr;
     double xr = X[i].real(), xi = X[i].imag();
-    double dp = fastAtan2(xi * lr - xr * li, xr * lr + xi * li);
-    mag[i] = std::sqrt(xr * xr + xi * xi);
-    frq[i] = i + wrapPi(dp - i * (kPi / 2)) * (2 / kPi);  // a turn per hop is 4 bins
+    cy[i] = xi * lr - xr * li, cx[i] = xr * lr + xi * li;
+    power[i] = xr * xr + xi * xi;
+    mag[i] = std::sqrt(power[i]);
   }
+  // The phase steps in single precision: within 5e-7 radians, 3e-7 bins of
+  // frequency.
+  atan2Block(cy, cx, dp, kBins);
+  for (int i = 0; i < kBins; i++) frq[i] = i + wrapPi(dp[i] - i * (kPi / 2)) * (2 / kPi);  // a turn per hop is 4 bins
   // The input's energy, in four sums that run side by side.
   double e4[4] = {};
-  for (int i = 0; i < kBins; i++) e4[i & 3] += X[i].real() * X[i].real() + X[i].imag() * X[i].imag();
+  addInto4(power, 0, kBins, e4);
   const double Ein = (e4[0] + e4[1]) + (e4[2] + e4[3]);
   // This block's spectra become the last ones (spec is then free for the synthesis).
   std::swap(spec, lastSpec);
@@ -204,18 +231,29 @@ void voiceDSP::pv(double* block) {
     env[i] = (envSum[hi + 1] - envSum[lo]) / (hi - lo + 1) + 1e-9;
   };
   for (int i = 0; i < 7; i++) edge(i);
-  for (int i = 7; i < kBins - 7; i++) env[i] = (envSum[i + 8] - envSum[i - 7]) / 15 + 1e-9;
+  for (int i = 7; i < kBins - 7; i++) env[i] = (envSum[i + 8] - envSum[i - 7]) * (1.0 / 15) + 1e-9;
   for (int i = kBins - 7; i < kBins; i++) edge(i);
   // Shift: the strongest flattened contributor wins each target bin.
   double flat[kBins];
   for (int i = 0; i < kBins; i++) flat[i] = mag[i] / env[i];
+  // The target bin never falls as i rises, so the bins that share one target
+  // come one after the other: the strongest so far of the current run is
+  // kept in registers and stored at every step, without reading it back.
   std::fill(sMag.begin(), sMag.end(), 0.0);
   std::fill(sFrq.begin(), sFrq.end(), 0.0);
-  for (int i = 0; i < kBins; i++) {
+  double best = 0, bestF = 0;
+  for (int i = 0, last = -1; i < kBins; i++) {
     double jd = i * R + 0.5;  // rounded below: i * R is never negative
-    if (!(jd >= 0 && jd < kBins)) continue;
+    if (!(jd >= 0 && jd < kBins)) break;
     int j = (int)jd;
-    if (flat[i] > sMag[j]) sMag[j] = flat[i], sFrq[j] = frq[i] * R;
+    bool fresh = j != last;
+    last = j;
+    best = fresh ? 0.0 : best;
+    bestF = fresh ? 0.0 : bestF;
+    bool take = flat[i] > best;
+    best = take ? flat[i] : best;
+    bestF = take ? frq[i] * R : bestF;
+    sMag[j] = best, sFrq[j] = bestF;
   }
   // Synthesis: each bin's running phase, then its amplitude with the
   // envelope read at the warped place.
@@ -224,31 +262,33 @@ void voiceDSP::pv(double* block) {
     // Kept within a turn so the running phase never loses precision.
     sumPh[j] = wrapPi(acc);
   }
-  const double w = fx.whisper;
-  double e4out[4] = {};  // the output's energy, in four sums side by side
+  const double w = fx.whisper, invF = 1 / F;
+  // The whisper's draws first, in their order (each bin's level, then its
+  // phase above 0.5), so the loop over the bins waits on no generator.
+  double level[kBins], phase[kBins];
   for (int j = 0; j < kBins; j++) {
-    double o = j / F, d = 0;
+    level[j] = w > 0 ? rnd.uniform() : 0.0;
+    phase[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
+  }
+  for (int j = 0; j < kBins; j++) {
+    double o = j * invF, d = 0;
     if (o <= kBins - 1) {
       int q = (int)o;
       double t = o - q;
       d = (1 - t) * env[q];
       if (q + 1 <= kBins - 1) d += t * env[q + 1];
     }
-    double A = sMag[j] * d, u = 0;
-    if (w > 0) {
-      u = rnd.uniform();
-      A = w * d * (0.8 * u + 0.6) + (1 - w) * A;
-    }
-    e4out[j & 3] += A * A;
+    double A = sMag[j] * d;
+    if (w > 0) A = w * d * (0.8 * level[j] + 0.6) + (1 - w) * A;
+    power[j] = A * A;
     // The bin's amplitude and phase wait in sMag and sFrq for the loop below.
     sMag[j] = A;
-    sFrq[j] = w > 0.5 ? kTwoPi * rnd.uniform() : sumPh[j];
+    sFrq[j] = phase[j];
   }
-  for (int j = 0; j < kBins; j++) {
-    double sv, cv;
-    fastSinCos(sFrq[j], sv, cv);
-    spec[j] = {sMag[j] * cv, sMag[j] * sv};
-  }
+  double e4out[4] = {};  // the output's energy, in four sums side by side
+  addInto4(power, 0, kBins, e4out);
+  // In single precision, as the inverse transform's core takes them.
+  polarBlock(sMag.data(), sFrq.data(), spec.data(), kBins);
   const double Eout = (e4out[0] + e4out[1]) + (e4out[2] + e4out[3]);
   if (Eout > 1e-12) {
     double g = std::clamp(std::sqrt(Ein / Eout), 0.3, 3.0);

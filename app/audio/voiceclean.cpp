@@ -69,8 +69,7 @@ void micCleaner::process(float* block) {
   double x[kBlock];
   for (int i = 0; i < kBlock; i++) x[i] = finiteOr0(block[i]);
 
-  if (cfg.Rumble)
-    for (double& s : x) s = hp2(hp1(s));
+  if (cfg.Rumble) biquad::runPair(hp1, &hp2, x, kBlock);
   if (cfg.NS > 0) {
     // Switched back on: start from silence rather than replay the frame and
     // tail held from before (the noise estimate is kept).
@@ -122,11 +121,11 @@ void micCleaner::process(float* block) {
   for (int j = 0; j < kBlock; j++) {
     if (gGain < d) gGain = std::min(d, gGain + step);
     else if (gGain > d) gGain = std::max(d, gGain - step);
-    double y = (oldG + (newG - oldG) * j / kBlock) * x[j] * gGain;
-    if (cfg.Clear) y = pres(y);
-    block[j] = (float)y;
+    x[j] = (oldG + (newG - oldG) * j / kBlock) * x[j] * gGain;
   }
   agc = newG;
+  if (cfg.Clear) pres.run(x, kBlock);
+  for (int j = 0; j < kBlock; j++) block[j] = (float)x[j];
 }
 
 }  // namespace om

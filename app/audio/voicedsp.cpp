@@ -9,7 +9,7 @@ namespace om {
 
 voiceDSP::voiceDSP()
     : outAcc(1024, 0.0), win(1024), spec(513), lastSpec(513, 1.0), acf(513, 0.0), envSum(514, 0.0),
-      inLong(2048, 0.0), winLong(2048), specLong(513), lastLong(513, 1.0), longFull(1025), acfLong(1025, 0.0) {
+      inLong(4096, 0.0), winLong(2048), specLong(513), lastLong(513, 1.0), longFull(1025), acfLong(1025, 0.0) {
   for (int i = 0; i < 1024; i++) win[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 1024);
   for (int i = 0; i < 2048; i++) winLong[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / 2048);
   for (auto* v : {&sumPh, &mag, &frq, &env, &sMag, &sFrq}) v->assign(513, 0.0);
@@ -29,13 +29,6 @@ void voiceDSP::setFx(const VoiceFx& v) {
   }
 }
 
-namespace {
-
-// Oscillator phases stay within one turn so long runs keep their precision.
-inline double turn(double p) { return p >= kTwoPi ? p - kTwoPi : p; }
-
-}  // namespace
-
 void voiceDSP::process(const float* in, float* out, const float* add) {
   double x[kBlock];
   for (int i = 0; i < kBlock; i++) x[i] = finiteOr0(in[i]);
@@ -51,16 +44,13 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
   // Each effect runs over the whole block before the next one starts: every
   // stage keeps its own state, so the order of the loops changes no sample,
   // and each loop holds only its own state.
-  if (v.lowCut > 0)
-    for (double& s : x) s = lc(s);
+  if (v.lowCut > 0) lc.run(x, kBlock);
   if (v.ring > 0) {
     const double step = kTwoPi * v.ringHz / kRate, dry = 1 - v.ring, wet = 1.4 * v.ring;
-    sineRun sn(ph, step);  // the oscillator's sine, turned sample by sample from its phase now
-    for (double& s : x) {
-      ph += step;
-      if (ph > kTwoPi) ph -= kTwoPi;
-      s = s * dry + wet * s * sn.next();
-    }
+    double sn[kBlock];  // the oscillator's sine, turned sample by sample from its phase now
+    sineBlock(ph, step, kBlock, sn);
+    ph = advance(ph, kBlock * step);
+    for (int i = 0; i < kBlock; i++) x[i] = x[i] * dry + wet * x[i] * sn[i];
   }
   if (v.drive > 0) {
     const double k = 30 * v.drive + 1, norm = (1 + 0.3 * v.drive) / std::tanh(k);
@@ -79,22 +69,29 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
       s = crushHold;
     }
   }
-  if (v.highCut > 0)
-    for (double& s : x) s = hc2(hc(s));  // one loop, so the two filters' feedback paths overlap
+  if (v.highCut > 0) biquad::runPair(hc, &hc2, x, kBlock);
   if (v.wobble > 0) {
-    for (int i = 0; i < kBlock; i++) {
-      wph = turn(wph + kTwoPi * 3.2 / kRate);
-      if (i % 32 == 0) wob.set("lp", 300 + 2800 * (0.5 + 0.5 * std::sin(wph)), 4);
-      x[i] = 1.3 * v.wobble * wob(x[i]) + (1 - v.wobble) * x[i];
+    // The corner moves with the sweep's phase every 32 samples.
+    double wet[kBlock];
+    std::copy_n(x, kBlock, wet);
+    const double step = kTwoPi * 3.2 / kRate;
+    for (int i = 0; i < kBlock; i += 32) {
+      wob.set("lp", 300 + 2800 * (0.5 + 0.5 * std::sin(advance(wph, (i + 1) * step))), 4);
+      wob.run(wet + i, 32);
     }
+    wph = advance(wph, kBlock * step);
+    for (int i = 0; i < kBlock; i++) x[i] = 1.3 * v.wobble * wet[i] + (1 - v.wobble) * x[i];
   }
   if (v.chorus > 0) {
-    sineRun sn(cph, kTwoPi * 0.8 / kRate);
+    const double step = kTwoPi * 0.8 / kRate;
+    double sn[kBlock], cs[kBlock];
+    sineBlock(cph, step, kBlock, sn, cs);
+    cph = advance(cph, kBlock * step);
     const double cos2 = std::cos(2.0), sin2 = std::sin(2.0);
-    for (double& s : x) {
-      cph = turn(cph + kTwoPi * 0.8 / kRate);
+    for (int i = 0; i < kBlock; i++) {
+      double& s = x[i];
       cho.push(s);
-      double a = sn.next(), b = a * cos2 + sn.c * sin2;  // sin(cph + 2)
+      double a = sn[i], b = a * cos2 + cs[i] * sin2;  // sin(cph + 2)
       double d1 = cho.frac(480 + 300 * a);
       double d2 = cho.frac(700 + 280 * b);
       s = v.chorus * (d1 + d2) / 2 + (1 - 0.5 * v.chorus) * s;
@@ -102,11 +99,10 @@ void voiceDSP::process(const float* in, float* out, const float* add) {
   }
   if (v.trem > 0) {
     const double step = kTwoPi * v.tremHz / kRate;
-    sineRun sn(tph, step);
-    for (double& s : x) {
-      tph = turn(tph + step);
-      s = s * (1 - 0.5 * v.trem * (1 + sn.next()));
-    }
+    double sn[kBlock];
+    sineBlock(tph, step, kBlock, sn);
+    tph = advance(tph, kBlock * step);
+    for (int i = 0; i < kBlock; i++) x[i] = x[i] * (1 - 0.5 * v.trem * (1 + sn[i]));
   }
   if (v.echo > 0) {
     const int d = toCount(v.echoMs * (kRate / 1000), 0, (int)echo.b.size() - 1);
@@ -148,30 +144,43 @@ void voiceDSP::reverbBlock(double* x) {
     line[j] = combs[j].b.data(), len[j] = (int)combs[j].b.size(), at[j] = combs[j].i, lp[j] = combLp[j];
   }
   double sum[kBlock];
-  for (int t = 0; t < kBlock; t++) {
-    double in = 0.3 * x[t], s = 0;
+  // In stretches where no line comes to its end, so the positions only step on.
+  for (int t = 0; t < kBlock;) {
+    int n = kBlock - t;
+    double* slot[kCombs];  // each line's next slot
     for (int j = 0; j < kCombs; j++) {
-      if (++at[j] == len[j]) at[j] = 0;
-      double c = line[j][at[j]];
-      lp[j] = 0.3 * lp[j] + 0.7 * c;
-      line[j][at[j]] = in + fb * lp[j];
-      s += c;
+      if (at[j] == len[j] - 1) at[j] = -1;
+      n = std::min(n, len[j] - 1 - at[j]);
+      slot[j] = line[j] + at[j] + 1;
     }
-    sum[t] = s;
+    for (int k = 0; k < n; k++) {
+      double in = 0.3 * x[t + k], s = 0;
+      for (int j = 0; j < kCombs; j++) {
+        double c = slot[j][k];
+        lp[j] = 0.3 * lp[j] + 0.7 * c;
+        slot[j][k] = in + fb * lp[j];
+        s += c;
+      }
+      sum[t + k] = s;
+    }
+    for (int j = 0; j < kCombs; j++) at[j] += n;
+    t += n;
   }
   for (int j = 0; j < kCombs; j++) combs[j].i = at[j], combLp[j] = lp[j];
-  for (auto& ap : aps) {
-    double* b = ap.b.data();
-    const int n = (int)ap.b.size();
-    int at = ap.i;
-    for (double& s : sum) {
-      if (++at == n) at = 0;
-      double d = b[at];
-      b[at] = 0.5 * d + s;
+  // The all-passes in one loop as well: each sample goes through the three in
+  // turn, and their feedback paths overlap.
+  double* ab[kAllPasses];
+  int an[kAllPasses], aat[kAllPasses];
+  for (int j = 0; j < kAllPasses; j++) ab[j] = aps[j].b.data(), an[j] = (int)aps[j].b.size(), aat[j] = aps[j].i;
+  for (double& s : sum) {
+    for (int j = 0; j < kAllPasses; j++) {
+      if (++aat[j] == an[j]) aat[j] = 0;
+      double d = ab[j][aat[j]];
+      ab[j][aat[j]] = 0.5 * d + s;
       s = d - 0.5 * s;
     }
-    ap.i = at;
   }
+  for (int j = 0; j < kAllPasses; j++) aps[j].i = aat[j];
   for (int t = 0; t < kBlock; t++) x[t] = x[t] * (1 - 0.4 * fx.reverb) + 0.35 * fx.reverb * sum[t];
 }
 

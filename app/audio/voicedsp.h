@@ -28,7 +28,8 @@ struct voiceDSP {
   biquad lc, hc, hc2, wob;
   delay echo{48000}, cho{2400};
   static constexpr int kCombs = 6;
-  std::vector<delay> combs, aps;  // kCombs combs
+  static constexpr int kAllPasses = 3;
+  std::vector<delay> combs, aps;  // kCombs combs, kAllPasses all-passes
   std::array<double, kCombs> combLp{};
   double ph = 0, tph = 0, cph = 0, wph = 0;
   double crushHold = 0;
@@ -64,7 +65,10 @@ struct voiceDSP {
   bool pvActive = false;       // whether the previous block went through pv
   // A second, 2048-point analysis of the same stream for low voices, whose
   // harmonics lie closer together than a 1024-point frame can part.
-  std::vector<double> inLong, winLong;  // inLong's newest kN samples are the frame
+  // The long frame is inLong[longAt..longAt + 2047] (its newest kN samples are
+  // the frame); the buffer is longer, so the frame slides along it.
+  std::vector<double> inLong, winLong;
+  int longAt = 0;
   std::vector<cplx> specLong;  // the even bins 0, 2, ..., 1024 of the long frame
   std::vector<cplx> lastLong;  // the same one block earlier
   std::vector<cplx> longFull;  // bins 0..1024, when its pitch is taken

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "signals.h"
 
@@ -176,23 +177,46 @@ TEST(Dsp, AutocorrelationFromPowerMatchesTheInverse) {
 // and axes that pick atan2's quadrant.
 TEST(Dsp, FastFunctionsFollowTheLibrary) {
   voiceRng r;
-  double worstAtan = 0, worstSin = 0, worstWrap = 0, worstTanh = 0;
+  voiceRng rExp;  // its own draws, so the others see the same arguments as ever
+  double worstAtan = 0, worstSin = 0, worstWrap = 0, worstTanh = 0, worstExp = 0;
+  std::vector<double> ys, xs;  // for the single-precision block form
   for (int i = 0; i < 200000; i++) {
     double y = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30), x = (r.uniform() - 0.5) * std::exp2(r.below(60) - 30);
     worstAtan = std::max(worstAtan, std::fabs(fastAtan2(y, x) - std::atan2(y, x)));
+    ys.push_back(y), xs.push_back(x);
     double v = (r.uniform() - 0.5) * 2e4, s, c;
     fastSinCos(v, s, c);
     worstSin = std::max({worstSin, std::fabs(s - std::sin(v)), std::fabs(c - std::cos(v))});
     worstWrap = std::max(worstWrap, std::fabs(wrapPi(v) - std::remainder(v, kTwoPi)));
     double t = (r.uniform() - 0.5) * 60;
     worstTanh = std::max(worstTanh, std::fabs(fastTanh(t) - std::tanh(t)));
+    double e = (rExp.uniform() - 0.5) * 1400;
+    worstExp = std::max(worstExp, std::fabs(fastExp(e) / std::exp(e) - 1));
   }
   EXPECT_LT(worstAtan, 1e-12);
   EXPECT_LT(worstSin, 1e-14);
   EXPECT_LT(worstWrap, 1e-11);
   EXPECT_LT(worstTanh, 1e-15);
+  EXPECT_LT(worstExp, 1e-15);  // relative
   for (double y : {0.0, -0.0, 1.0, -1.0})
-    for (double x : {0.0, -0.0, 1.0, -1.0}) EXPECT_DOUBLE_EQ(fastAtan2(y, x), std::atan2(y, x)) << y << " " << x;
+    for (double x : {0.0, -0.0, 1.0, -1.0}) {
+      EXPECT_DOUBLE_EQ(fastAtan2(y, x), std::atan2(y, x)) << y << " " << x;
+      ys.push_back(y), xs.push_back(x);
+    }
+  std::vector<double> a(ys.size());
+  atan2Block(ys.data(), xs.data(), a.data(), (int)ys.size());
+  double worstBlock = 0;
+  for (size_t i = 0; i < a.size(); i++) worstBlock = std::max(worstBlock, std::fabs(a[i] - std::atan2(ys[i], xs[i])));
+  EXPECT_LT(worstBlock, 5e-7);
+  // Bins from magnitudes and phases, against the library's polar form.
+  std::vector<double> mags, phases;
+  for (int i = 0; i < 20000; i++) mags.push_back(r.uniform() * 100), phases.push_back((r.uniform() - 0.5) * 40);
+  std::vector<cplx> bins(mags.size());
+  polarBlock(mags.data(), phases.data(), bins.data(), (int)bins.size());
+  double worstPolar = 0;
+  for (size_t i = 0; i < bins.size(); i++)
+    worstPolar = std::max(worstPolar, std::abs(bins[i] - std::polar(mags[i], phases[i])) / mags[i]);
+  EXPECT_LT(worstPolar, 3e-7);
 }
 
 }  // namespace
