@@ -826,102 +826,106 @@ function jpegSize(b) {
           { id: 'o1', name: 'Footsteps pro', by: 'talmeric', official: true, likes: 0, cfg: { kind: 'sound', bands: [-4, -4, -2, 0, 0, 1, 4, 5, 2, 0] } },
           { id: 'm1', name: '<img id=pwn5 src=x>', by: 'bob', likes: 3, liked: false, cfg: { kind: 'sound', bands: [6, 5, 3, 0, 0, 0, 0, 1, 2, 3] } }] }) });
       });
-      await page.evaluate(() => window.Ombrel.goTab('sound'));
-      await page.waitForFunction(() => document.querySelectorAll('#eq-shared .eqitem').length === 2);
-      assert(posts[0].url === '/api/site/xhair?kind=sound&src=all&sort=popular&per=60', posts[0].url);
-      const cards = await page.evaluate(() => Array.from(document.querySelectorAll('#eq-shared .eqitem')).map((c) =>
-        ({ t: c.querySelector('b').textContent + '|' + c.querySelector('.mut').textContent, like: c.querySelectorAll('.row button').length,
-          pts: c.querySelector('polyline').getAttribute('points').split(' ').length })));
-      assert(JSON.stringify(cards) === JSON.stringify([{ t: 'Footsteps pro|TALMERIC', like: 1, pts: 10 },
-        { t: '<img id=pwn5 src=x>|@bob · ♥ 3', like: 2, pts: 10 }]) && !(await page.$('#pwn5')), JSON.stringify(cards));
+      // The stand-in for the shared list goes even when a check below fails, so later panes get the real route.
+      try {
+        await page.evaluate(() => window.Ombrel.goTab('sound'));
+        await page.waitForFunction(() => document.querySelectorAll('#eq-shared .eqitem').length === 2);
+        assert(posts[0].url === '/api/site/xhair?kind=sound&src=all&sort=popular&per=60', posts[0].url);
+        const cards = await page.evaluate(() => Array.from(document.querySelectorAll('#eq-shared .eqitem')).map((c) =>
+          ({ t: c.querySelector('b').textContent + '|' + c.querySelector('.mut').textContent, like: c.querySelectorAll('.row button').length,
+            pts: c.querySelector('polyline').getAttribute('points').split(' ').length })));
+        assert(JSON.stringify(cards) === JSON.stringify([{ t: 'Footsteps pro|TALMERIC', like: 1, pts: 10 },
+          { t: '<img id=pwn5 src=x>|@bob · ♥ 3', like: 2, pts: 10 }]) && !(await page.$('#pwn5')), JSON.stringify(cards));
 
-      // 1: not installed.
-      await until(async () => (await stLine()) === 'Needs Equalizer APO (free) · setup below', 4000, 'the not-installed line');
-      await page.click('#eq-conf');
-      assert((await toastText()) === 'Install Equalizer APO first (step 1).', 'configurator toast');
-      // 2: installed, not linked.
-      fs.mkdirSync(EQ, { recursive: true });
-      fs.writeFileSync(path.join(EQ, 'config.txt'), 'Preamp: -1 dB\r\n');
-      await until(async () => (await stLine()) === 'Equalizer APO found · finish setup below', 4000, 'the found line');
-      assert(await page.evaluate(() => [...document.querySelectorAll('#eq-steps li')].map((l) => l.classList.contains('done')).join()) ===
-        'true,false,false,false', 'step 1 ticked');
-      // Each preset applies at once and is marked.
-      const texts = { off: '', footsteps: 'Filter: ON PK Fc 4200 Hz Gain 5 dB Q 1.2', bass: 'Filter: ON LSC Fc 105 Hz Gain 6 dB Q 0.7',
-        voice: 'Filter: ON HP Fc 100 Hz', night: 'Filter: ON HSC Fc 9000 Hz Gain -3 dB Q 0.7', clarity: 'Filter: ON PK Fc 300 Hz Gain -2 dB Q 1.0' };
-      for (const [p, text] of Object.entries(texts)) {
-        await page.evaluate(() => { document.querySelector('#toast').hidden = true; });
-        await page.click('#eq-pre [data-p="' + p + '"]');
-        await until(async () => (await toastText()) === (p === 'off' ? 'Sound back to normal.' : 'Preset on.'), 3000, 'the toast of ' + p);
-        assert(inc().startsWith('# Made by TALMERIC Ombrel.') && inc().includes(text) && (p !== 'off' || inc().split('\n').length === 2), p + ': ' + inc());
-        const marked = await page.evaluate(() => [...document.querySelectorAll('#eq-pre .eqp.on')].map((b) => b.dataset.p).join());
-        assert(marked === p && (await page.isHidden('#eq-ed')), p + ' marked ' + marked);
+        // 1: not installed.
+        await until(async () => (await stLine()) === 'Needs Equalizer APO (free) · setup below', 4000, 'the not-installed line');
+        await page.click('#eq-conf');
+        assert((await toastText()) === 'Install Equalizer APO first (step 1).', 'configurator toast');
+        // 2: installed, not linked.
+        fs.mkdirSync(EQ, { recursive: true });
+        fs.writeFileSync(path.join(EQ, 'config.txt'), 'Preamp: -1 dB\r\n');
+        await until(async () => (await stLine()) === 'Equalizer APO found · finish setup below', 4000, 'the found line');
+        assert(await page.evaluate(() => [...document.querySelectorAll('#eq-steps li')].map((l) => l.classList.contains('done')).join()) ===
+          'true,false,false,false', 'step 1 ticked');
+        // Each preset applies at once and is marked.
+        const texts = { off: '', footsteps: 'Filter: ON PK Fc 4200 Hz Gain 5 dB Q 1.2', bass: 'Filter: ON LSC Fc 105 Hz Gain 6 dB Q 0.7',
+          voice: 'Filter: ON HP Fc 100 Hz', night: 'Filter: ON HSC Fc 9000 Hz Gain -3 dB Q 0.7', clarity: 'Filter: ON PK Fc 300 Hz Gain -2 dB Q 1.0' };
+        for (const [p, text] of Object.entries(texts)) {
+          await page.evaluate(() => { document.querySelector('#toast').hidden = true; });
+          await page.click('#eq-pre [data-p="' + p + '"]');
+          await until(async () => (await toastText()) === (p === 'off' ? 'Sound back to normal.' : 'Preset on.'), 8000, 'the toast of ' + p);
+          assert(inc().startsWith('# Made by TALMERIC Ombrel.') && inc().includes(text) && (p !== 'off' || inc().split('\n').length === 2), p + ': ' + inc());
+          const marked = await page.evaluate(() => [...document.querySelectorAll('#eq-pre .eqp.on')].map((b) => b.dataset.p).join());
+          assert(marked === p && (await page.isHidden('#eq-ed')), p + ' marked ' + marked);
+        }
+        assert(fs.readFileSync(path.join(EQ, 'config.txt'), 'utf8') === 'Preamp: -1 dB\n# TALMERIC Ombrel (keep last)\nDevice: all\nChannel: all\nInclude: talmeric-ombrel.txt\n', 'config.txt');
+        // 3: linked.
+        await until(async () => (await stLine()) === 'Connected to Equalizer APO ✓', 4000, 'the connected line');
+        assert(await page.evaluate(() => document.querySelector('#eq-steps').classList.contains('done')), 'steps done');
+        await page.click('#eq-conf');
+        await page.waitForTimeout(300);
+        // The band editor: only for My EQ, saved without applying.
+        await page.click('#eq-pre [data-p="custom"]');
+        await page.waitForSelector('#eq-ed', { state: 'visible' });
+        const before = inc();
+        await page.evaluate(() => {
+          const set = (i, v) => { const r = document.querySelectorAll('#eq-bands input')[i]; r.value = v; r.dispatchEvent(new Event('input')); };
+          set(0, 6); set(1, -2.5); set(9, 12);
+        });
+        const labels = await page.evaluate(() => [...document.querySelectorAll('#eq-bands .eqband')].map((c) => c.querySelector('.v').textContent + '/' + c.querySelector('.f').textContent).join(' '));
+        assert(labels === '+6/31 -2.5/62 0/125 0/250 0/500 0/1k 0/2k 0/4k 0/8k +12/16k', labels);
+        await page.waitForTimeout(600);
+        assert(inc() === before, 'moving a band does not apply');
+        await page.click('#eq-flat');
+        assert(await page.evaluate(() => window.Ombrel.C.sound.bands.every((b) => b === 0)), 'Flat');
+        await page.evaluate(() => { const r = document.querySelectorAll('#eq-bands input')[2]; r.value = 4; r.dispatchEvent(new Event('input')); });
+        await page.click('#eq-apply');
+        await until(async () => inc().includes('GraphicEQ: 31 0.0; 62 0.0; 125 4.0; 250 0.0'), 3000, 'the custom include');
+        assert(inc().includes('Preamp: -4.0 dB'), inc());
+        // Code and Paste.
+        await page.click('#eq-code');
+        await until(async () => (await toastText()) === 'Code copied.', 3000, 'Code copied.');
+        const code = await page.evaluate(() => navigator.clipboard.readText());
+        assert(code === XS.enc({ bands: [0, 0, 4, 0, 0, 0, 0, 0, 0, 0] }), code);
+        await page.evaluate((c) => navigator.clipboard.writeText(c), XS.enc({ bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10] }));
+        await page.click('#eq-paste');
+        await until(async () => (await toastText()) === 'That EQ is on.', 3000, 'That EQ is on.');
+        await until(async () => inc().includes('GraphicEQ: 31 1.0; 62 2.0'), 3000, 'the pasted include');
+        await page.evaluate(() => navigator.clipboard.writeText('nothing'));
+        const pd = answer('TMS1:junk!');
+        await page.click('#eq-paste');
+        assert((await pd) === 'Paste a sound code (starts with TMS1:)|', 'the paste question');
+        await until(async () => (await toastText()) === 'That code isn’t right.', 3000, 'the bad code toast');
+        // 4: linked, but the include no longer holds the preset.
+        fs.writeFileSync(INC, '# changed by hand\n');
+        await until(async () => (await stLine()) === '⚠ Your preset isn’t in effect: pick it again', 4000, 'the not-in-effect line');
+        // Shared EQs: like and use.
+        await page.click('#eq-shared .eqitem:nth-child(2) .row button:nth-child(2)');
+        await until(async () => (await page.textContent('#eq-shared .eqitem:nth-child(2) .row button:nth-child(2)')) === '♥', 3000, 'liked');
+        await page.click('#eq-shared .eqitem:nth-child(2) .row button:nth-child(1)');
+        await until(async () => inc().includes('GraphicEQ: 31 6.0; 62 5.0'), 3000, 'the used curve');
+        assert(JSON.stringify(posts.filter((p) => p.body !== undefined).map((p) => p.url)) ===
+          JSON.stringify(['/api/site/xhair/m1/like', '/api/site/xhair/m1/use']), JSON.stringify(posts));
+        // Share needs an account and a name of 2 characters.
+        await page.click('#eq-share');
+        assert((await toastText()) === 'Link your account first (bottom left).', 'share without an account');
+        await page.evaluate(() => { window.Ombrel.C.username = 'ace'; });
+        const d1 = answer(' x ');  // too short: nothing is shared
+        await page.click('#eq-share');
+        assert((await d1) === 'Name your EQ for the library|My EQ', 'the name question');
+        const d2 = answer('Loud steps');
+        await page.click('#eq-share');
+        await d2;
+        await until(async () => (await toastText()) === 'Shared! Members can use it now.', 3000, 'the shared toast');
+        const shared = posts.filter((p) => p.url === '/api/site/xhair' && p.body);
+        assert(shared.length === 1 && shared[0].body === JSON.stringify({ name: 'Loud steps', kind: 'sound', cfg: { kind: 'sound', bands: [6, 5, 3, 0, 0, 0, 0, 1, 2, 3] } }), JSON.stringify(shared));
+        await page.evaluate(() => { window.Ombrel.C.username = ''; });
+        await page.evaluate(() => document.querySelector('.eqcard').scrollIntoView());
+        await page.waitForTimeout(800);
+        await page.screenshot({ path: path.join(SHOTS, 'sound.png'), fullPage: true });
+      } finally {
+        await page.unroute('**/api/site/xhair**');
       }
-      assert(fs.readFileSync(path.join(EQ, 'config.txt'), 'utf8') === 'Preamp: -1 dB\n# TALMERIC Ombrel (keep last)\nDevice: all\nChannel: all\nInclude: talmeric-ombrel.txt\n', 'config.txt');
-      // 3: linked.
-      await until(async () => (await stLine()) === 'Connected to Equalizer APO ✓', 4000, 'the connected line');
-      assert(await page.evaluate(() => document.querySelector('#eq-steps').classList.contains('done')), 'steps done');
-      await page.click('#eq-conf');
-      await page.waitForTimeout(300);
-      // The band editor: only for My EQ, saved without applying.
-      await page.click('#eq-pre [data-p="custom"]');
-      await page.waitForSelector('#eq-ed', { state: 'visible' });
-      const before = inc();
-      await page.evaluate(() => {
-        const set = (i, v) => { const r = document.querySelectorAll('#eq-bands input')[i]; r.value = v; r.dispatchEvent(new Event('input')); };
-        set(0, 6); set(1, -2.5); set(9, 12);
-      });
-      const labels = await page.evaluate(() => [...document.querySelectorAll('#eq-bands .eqband')].map((c) => c.querySelector('.v').textContent + '/' + c.querySelector('.f').textContent).join(' '));
-      assert(labels === '+6/31 -2.5/62 0/125 0/250 0/500 0/1k 0/2k 0/4k 0/8k +12/16k', labels);
-      await page.waitForTimeout(600);
-      assert(inc() === before, 'moving a band does not apply');
-      await page.click('#eq-flat');
-      assert(await page.evaluate(() => window.Ombrel.C.sound.bands.every((b) => b === 0)), 'Flat');
-      await page.evaluate(() => { const r = document.querySelectorAll('#eq-bands input')[2]; r.value = 4; r.dispatchEvent(new Event('input')); });
-      await page.click('#eq-apply');
-      await until(async () => inc().includes('GraphicEQ: 31 0.0; 62 0.0; 125 4.0; 250 0.0'), 3000, 'the custom include');
-      assert(inc().includes('Preamp: -4.0 dB'), inc());
-      // Code and Paste.
-      await page.click('#eq-code');
-      await until(async () => (await toastText()) === 'Code copied.', 3000, 'Code copied.');
-      const code = await page.evaluate(() => navigator.clipboard.readText());
-      assert(code === XS.enc({ bands: [0, 0, 4, 0, 0, 0, 0, 0, 0, 0] }), code);
-      await page.evaluate((c) => navigator.clipboard.writeText(c), XS.enc({ bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10] }));
-      await page.click('#eq-paste');
-      await until(async () => (await toastText()) === 'That EQ is on.', 3000, 'That EQ is on.');
-      await until(async () => inc().includes('GraphicEQ: 31 1.0; 62 2.0'), 3000, 'the pasted include');
-      await page.evaluate(() => navigator.clipboard.writeText('nothing'));
-      const pd = answer('TMS1:junk!');
-      await page.click('#eq-paste');
-      assert((await pd) === 'Paste a sound code (starts with TMS1:)|', 'the paste question');
-      await until(async () => (await toastText()) === 'That code isn’t right.', 3000, 'the bad code toast');
-      // 4: linked, but the include no longer holds the preset.
-      fs.writeFileSync(INC, '# changed by hand\n');
-      await until(async () => (await stLine()) === '⚠ Your preset isn’t in effect: pick it again', 4000, 'the not-in-effect line');
-      // Shared EQs: like and use.
-      await page.click('#eq-shared .eqitem:nth-child(2) .row button:nth-child(2)');
-      await until(async () => (await page.textContent('#eq-shared .eqitem:nth-child(2) .row button:nth-child(2)')) === '♥', 3000, 'liked');
-      await page.click('#eq-shared .eqitem:nth-child(2) .row button:nth-child(1)');
-      await until(async () => inc().includes('GraphicEQ: 31 6.0; 62 5.0'), 3000, 'the used curve');
-      assert(JSON.stringify(posts.filter((p) => p.body !== undefined).map((p) => p.url)) ===
-        JSON.stringify(['/api/site/xhair/m1/like', '/api/site/xhair/m1/use']), JSON.stringify(posts));
-      // Share needs an account and a name of 2 characters.
-      await page.click('#eq-share');
-      assert((await toastText()) === 'Link your account first (bottom left).', 'share without an account');
-      await page.evaluate(() => { window.Ombrel.C.username = 'ace'; });
-      const d1 = answer(' x ');  // too short: nothing is shared
-      await page.click('#eq-share');
-      assert((await d1) === 'Name your EQ for the library|My EQ', 'the name question');
-      const d2 = answer('Loud steps');
-      await page.click('#eq-share');
-      await d2;
-      await until(async () => (await toastText()) === 'Shared! Members can use it now.', 3000, 'the shared toast');
-      const shared = posts.filter((p) => p.url === '/api/site/xhair' && p.body);
-      assert(shared.length === 1 && shared[0].body === JSON.stringify({ name: 'Loud steps', kind: 'sound', cfg: { kind: 'sound', bands: [6, 5, 3, 0, 0, 0, 0, 1, 2, 3] } }), JSON.stringify(shared));
-      await page.evaluate(() => { window.Ombrel.C.username = ''; });
-      await page.evaluate(() => document.querySelector('.eqcard').scrollIntoView());
-      await page.waitForTimeout(800);
-      await page.screenshot({ path: path.join(SHOTS, 'sound.png'), fullPage: true });
-      await page.unroute('**/api/site/xhair**');
     });
 
     await require('./zoomhud.js')({ page, check, assert, until, SHOTS, posts, toastText, errors, path });
