@@ -11,6 +11,7 @@ namespace om {
 typedef double V2 __attribute__((vector_size(16)));
 typedef long long M2 __attribute__((vector_size(16)));  // a comparison's result: all ones where it holds
 typedef float F2 __attribute__((vector_size(8)));
+typedef int I2 __attribute__((vector_size(8)));
 
 inline V2 load2(const double* p) {
   V2 v;
