@@ -327,7 +327,7 @@ void addShapes(const CoverWork& w, int N, int SS, int b0, int b1) {
   }
 }
 
-void cover(const std::vector<CoverJob>& jobs, int N, int SS) {
+void cover(const std::vector<CoverJob>& jobs, int N, int SS, const std::function<void()>& first) {
   std::vector<CoverWork> work;
   int y0 = N, y1 = -1, width = 1;  // the rows of every area, and the widest
   for (const CoverJob& j : jobs) {
@@ -347,7 +347,7 @@ void cover(const std::vector<CoverJob>& jobs, int N, int SS) {
         std::fill(&(*w.cov)[size_t(y) * N + a.x0], &(*w.cov)[size_t(y) * N + a.x1] + 1, 0.0f);
       addShapes(w, N, SS, b0, b1);
     }
-  });
+  }, first);
 }
 
 }  // namespace om
