@@ -122,7 +122,7 @@ void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
     const M2 reach = (u >= -1) & (v >= -1) & (u <= w) & (v <= h);
     const V2 uc = reach ? u : 0, vc = reach ? v : 0;
     V2 iu = uc + round - round, iv = vc + round - round;
-    iu = iu > uc ? iu - 1 : iu, iv = iv > vc ? iv - 1 : iv;  // floor
+    iu -= oneWhere(iu > uc), iv -= oneWhere(iv > vc);  // floor (iu is never -0, so iu - 0 is iu)
     store2(fus + i, uc - iu), store2(fvs + i, vc - iv);
     // A whole number well within an int (the texels number under 2^20).
     const I2 at = __builtin_convertvector(reach ? ((iv + 1) * stride + iu + 1) * 4 : 0, I2);
