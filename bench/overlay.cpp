@@ -60,11 +60,41 @@
 // blur 3-5 ms, bound by memory (it gains little past two threads). On the
 // six cores this machine lends, with its load near 8, a render's phases take
 // 9-14 ms together, the threads getting a share of their cores.
+//
+// Next round, every "fnv" counter the same: each pass of the glow's blur one
+// spread of bands, not two (its blocks of lines write their own zeros and
+// repeated ends; a render hands out bands 8 times, not 14); the bitmap's
+// zeroing (8.8 MB, 0.3-0.5 ms) on the calling thread while the others start
+// the coverage, not before it; the picture's texel offsets made whole numbers
+// two at a time and its floor without a blend (the picture's sampling alone
+// some 10 % faster); a dashed ring's dashes and gaps, shrunk by more than a
+// pixel's reach, filled or left out a span of columns at a time (on one
+// thread the ring's coverage took 4.5 of the coverage's 6.7 ms). By per-phase
+// timers on one thread before: coverage 6.7 ms, blur 3.7, final pass 17.5-18.
+// BM_RenderLargestOneThread (the render on the calling thread alone) is new:
+// a measure of a render's whole work that the machine's load disturbs far
+// less than the wall time on eight threads. Measured with the load average at
+// 13-20 (other helpers' builds, Wine and browsers), 2026-12-17, both built
+// alike from the same bench file, old and new in turn three times, medians
+// of five repetitions each:
+//                                         before             after
+//   BM_RenderLargestOneThread, cores 4-7  30.1-31.5 ms CPU   25.4-26.1 ms CPU   (wall 31.6-34.2 / 26.3-26.4)
+//   BM_RenderLargest/0..2 (wall)          13.3-35.0 ms       15.4-79.0 ms
+//   the same, CPU of the calling thread   8.9-11.9 ms        8.7-15.2 ms
+// At that load the eight threads wait for cores and the wall time says
+// nothing either way. The 4 ms frame: on a quiet machine the eight-thread
+// wall time was 6.5-7.0 ms; the work is now some 16 % less and two serial
+// stretches (the zeroing, six hand-outs) are gone, which should bring it near
+// 5.5 ms, still short of the frame. What is left on one thread: the final
+// pass some 15 ms (the picture's bilinear samples two thirds of it, balanced
+// between the divider and the other instructions: neither alone speeds it
+// up), the glow's blur 3.5-4 ms, the coverage with the zeroing some 4 ms.
 #include <benchmark/benchmark.h>
 
 #include "base/base64.h"
 #include "base/png.h"
 #include "overlay/panel.h"
+#include "overlay/raster.h"
 #include "overlay/xrender.h"
 
 namespace {
@@ -123,6 +153,17 @@ void BM_RenderLargest(benchmark::State& st) {
   st.counters["fnv"] = sum;
 }
 BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same half open on the calling thread alone: the work a render takes in
+// all, which other programs' load on the machine changes far less than the
+// time on many threads.
+void BM_RenderLargestOneThread(benchmark::State& st) {
+  XCfg c = largest();
+  const int was = rowBandThreads(1);
+  for (auto _ : st) benchmark::DoNotOptimize(renderX(c, 0.5, 1).px.data());
+  rowBandThreads(was);
+}
+BENCHMARK(BM_RenderLargestOneThread)->Unit(benchmark::kMillisecond);
 
 // A wide info panel: ten label/value pairs with separators and an accent bar.
 void BM_DrawPanelWideInfo(benchmark::State& st) {

@@ -90,9 +90,9 @@ struct Helpers {
     }
   }
 
-  // Runs fn over every band of y0 .. y1 on the helpers and the calling thread;
-  // returns when all are finished.
-  void run(int from, int to, int step, const std::function<void(int, int)>& f) {
+  // Runs fn over every band of y0 .. y1 on the helpers and the calling thread
+  // (which runs `first` before it takes any); returns when all are finished.
+  void run(int from, int to, int step, const std::function<void(int, int)>& f, const std::function<void()>& first) {
     const int total = (to - from) / step + 1;  // at most the rows, well under 2^20
     fn = &f, y0 = from, y1 = to, band = step, finished = 0;
     const uint32_t set = (setOf(state.load()) + 1) & 0xFFFFFF;
@@ -101,6 +101,7 @@ struct Helpers {
       std::lock_guard<std::mutex> l(mu);
       wake.notify_all();
     }
+    if (first) first();
     while (runOne(set)) {
     }
     const auto until = std::chrono::steady_clock::now() + kWatch;
@@ -139,16 +140,20 @@ Helpers& helpers() {
 
 int rowBandThreads(int n) { return gLimit.exchange(std::clamp(n, 1, kMaxThreads)); }
 
-void forRowBands(int y0, int y1, int width, const std::function<void(int, int)>& fn) {
-  if (y0 > y1) return;
+void forRowBands(int y0, int y1, int width, const std::function<void(int, int)>& fn,
+                 const std::function<void()>& first) {
+  auto alone = [&] {
+    if (first) first();
+    if (y0 <= y1) fn(y0, y1);
+  };
   const int rows = y1 - y0 + 1;
-  if (long(rows) * std::max(1, width) < kMinPixels || gLimit.load() <= 1) return fn(y0, y1);
+  if (rows <= 0 || long(rows) * std::max(1, width) < kMinPixels || gLimit.load() <= 1) return alone();
   Helpers& h = helpers();
   // Another thread is handing out bands: this one does its rows alone.
   std::unique_lock<std::mutex> mine(h.use, std::try_to_lock);
   const int threads = std::min({h.count + 1, rows, gLimit.load()});
-  if (!mine.owns_lock() || threads <= 1) return fn(y0, y1);
-  h.run(y0, y1, std::max(1, rows / (threads * kBandsEach)), fn);
+  if (!mine.owns_lock() || threads <= 1) return alone();
+  h.run(y0, y1, std::max(1, rows / (threads * kBandsEach)), fn, first);
 }
 
 }  // namespace om

@@ -47,13 +47,43 @@ void blurLines(const float* in, float* out, size_t is, size_t ls, int lanes, int
   }
 }
 
+// What a block of lines leaves behind: the outputs it worked out, and
+// whether some line ends on a value that is not +0 (then that value repeats to
+// the raster's edge).
+struct Block {
+  int i0 = 0, iEnd = -1;
+  bool tail = false;
+};
+
+// Where along the lines a pass's outputs are not all +0, from its blocks:
+// from the first output worked out to the last one, or to the edge when some
+// line's last value repeats to it. False when no block had a value.
+bool outputSpan(const std::vector<Block>& blocks, int N, int& lo, int& hi, bool& tail) {
+  lo = N, hi = -1, tail = false;
+  for (const Block& b : blocks)
+    if (b.i0 <= b.iEnd) lo = std::min(lo, b.i0), hi = std::max(hi, b.iEnd), tail = tail || b.tail;
+  if (lo > hi) return false;
+  if (tail) hi = N - 1;
+  return true;
+}
+
 // Horizontal pass: `in` is +0 outside `a`; answers the rectangle outside which `out` is +0.
+// Each block of rows also writes its rows' zeros and repeated ends out to
+// where any block's outputs can reach, so the pass is one spread of work; only
+// when some row's last value repeats to the edge do the other rows need a
+// second spread to reach it.
 PixRect rowPass(const std::vector<float>& in, std::vector<float>& out, int N, int r, const PixRect& a) {
   if (a.x0 > a.x1 || a.y0 > a.y1) return {};
   const double div = 2.0 * r + 1;
-  struct Block {
-    int i0 = 0, iEnd = -1;
-    bool tail = false;  // some line ends on a value that is not +0
+  const int reach0 = std::max(0, a.x0 - r - 1), reach1 = std::min(N - 1, a.x1 + r + 1);
+  // Columns from .. to of row y, outside the outputs its block worked out:
+  // +0 before them, the last one's value after.
+  auto pad = [&](int y, const Block& b, int from, int to) {
+    float* row = &out[size_t(y) * N];
+    const bool any = b.i0 <= b.iEnd;
+    const int zerosTo = any ? std::min(to, b.i0 - 1) : to;
+    if (from <= zerosTo) std::fill(row + from, row + zerosTo + 1, 0.0f);
+    if (any && std::max(from, b.iEnd + 1) <= to) std::fill(row + std::max(from, b.iEnd + 1), row + to + 1, row[b.iEnd]);
   };
   // Blocks of lines are independent: they run side by side.
   std::vector<Block> blocks(size_t((a.y1 - a.y0) / kRowLanes + 1));
@@ -76,26 +106,19 @@ PixRect rowPass(const std::vector<float>& in, std::vector<float>& out, int N, in
         blurLines<false>(&in[size_t(y) * N], &out[size_t(y) * N], 1, N, lanes, N, r, div, f, l, b.i0, b.iEnd);
         for (int j = 0; j < lanes && b.iEnd < N - 1; j++) b.tail = b.tail || nonZero(out[size_t(y + j) * N + b.iEnd]);
       }
+      for (int j = 0; j < lanes; j++) pad(y + j, b, reach0, b.tail ? N - 1 : reach1);
     }
   });
-  int X0 = N, X1 = -1;
-  bool tail = false;
-  for (const Block& b : blocks)
-    if (b.i0 <= b.iEnd) X0 = std::min(X0, b.i0), X1 = std::max(X1, b.iEnd), tail = tail || b.tail;
-  if (X0 > X1) return {};
-  if (tail) X1 = N - 1;
-  forRowBands(a.y0, a.y1, X1 - X0 + 1, [&](int y0, int y1) {
-    for (int y = y0; y <= y1; y++) {
-      const Block& b = blocks[size_t(y - a.y0) / kRowLanes];
-      float* row = &out[size_t(y) * N];
-      if (b.i0 > b.iEnd) {
-        std::fill(row + X0, row + X1 + 1, 0.0f);
-        continue;
+  int X0, X1;
+  bool tail;
+  if (!outputSpan(blocks, N, X0, X1, tail)) return {};
+  if (tail && reach1 < N - 1)
+    forRowBands(a.y0, a.y1, N - 1 - reach1, [&](int y0, int y1) {
+      for (int y = y0; y <= y1; y++) {
+        const Block& b = blocks[size_t(y - a.y0) / kRowLanes];
+        if (!b.tail) pad(y, b, reach1 + 1, N - 1);
       }
-      std::fill(row + X0, row + b.i0, 0.0f);
-      std::fill(row + b.iEnd + 1, row + X1 + 1, row[b.iEnd]);
-    }
-  });
+    });
   return {X0, a.y0, X1, a.y1};
 }
 
@@ -103,9 +126,19 @@ PixRect rowPass(const std::vector<float>& in, std::vector<float>& out, int N, in
 PixRect colPass(const std::vector<float>& in, std::vector<float>& out, int N, int r, const PixRect& a) {
   if (a.x0 > a.x1 || a.y0 > a.y1) return {};
   const double div = 2.0 * r + 1;
-  struct Block {
-    int i0 = 0, iEnd = -1;
-    bool tail = false;
+  const int reach0 = std::max(0, a.y0 - r - 1), reach1 = std::min(N - 1, a.y1 + r + 1);
+  // Rows from .. to of the block of columns from x: the values of row iEnd
+  // after it, +0 before i0.
+  auto pad = [&](int x, int lanes, const Block& b, int from, int to) {
+    for (int y = from; y <= to; y++) {
+      if (b.i0 <= y && y <= b.iEnd) {
+        y = b.iEnd;
+        continue;
+      }
+      float* p = &out[size_t(y) * N + x];
+      if (b.i0 > b.iEnd || y < b.i0) std::fill(p, p + lanes, 0.0f);
+      else std::copy_n(&out[size_t(b.iEnd) * N + x], lanes, p);
+    }
   };
   // Blocks of columns are independent: they run side by side.
   std::vector<Block> blocks(size_t((a.x1 - a.x0) / kColLanes + 1));
@@ -127,29 +160,20 @@ PixRect colPass(const std::vector<float>& in, std::vector<float>& out, int N, in
         blurLines<true>(&in[size_t(x)], &out[size_t(x)], N, 1, lanes, N, r, div, f, l, b.i0, b.iEnd);
         for (int j = 0; j < lanes && b.iEnd < N - 1; j++) b.tail = b.tail || nonZero(out[size_t(b.iEnd) * N + x + j]);
       }
+      pad(x, lanes, b, reach0, b.tail ? N - 1 : reach1);
     }
   });
-  int Y0 = N, Y1 = -1;
-  bool tail = false;
-  for (const Block& b : blocks)
-    if (b.i0 <= b.iEnd) Y0 = std::min(Y0, b.i0), Y1 = std::max(Y1, b.iEnd), tail = tail || b.tail;
-  if (Y0 > Y1) return {};
-  if (tail) Y1 = N - 1;
-  forRowBands(0, int(blocks.size()) - 1, (Y1 - Y0 + 1) * kColLanes, [&](int k0, int k1) {
-    for (int k = k0; k <= k1; k++) {
-      const Block& b = blocks[size_t(k)];
-      int x = a.x0 + k * kColLanes, lanes = std::min(kColLanes, a.x1 - x + 1);
-      for (int y = Y0; y <= Y1; y++) {
-        if (b.i0 <= y && y <= b.iEnd) {
-          y = b.iEnd;
-          continue;
-        }
-        float* p = &out[size_t(y) * N + x];
-        if (b.i0 > b.iEnd || y < b.i0) std::fill(p, p + lanes, 0.0f);
-        else std::copy_n(&out[size_t(b.iEnd) * N + x], lanes, p);
+  int Y0, Y1;
+  bool tail;
+  if (!outputSpan(blocks, N, Y0, Y1, tail)) return {};
+  if (tail && reach1 < N - 1)
+    forRowBands(0, int(blocks.size()) - 1, (N - 1 - reach1) * kColLanes, [&](int k0, int k1) {
+      for (int k = k0; k <= k1; k++) {
+        const Block& b = blocks[size_t(k)];
+        int x = a.x0 + k * kColLanes, lanes = std::min(kColLanes, a.x1 - x + 1);
+        if (!b.tail) pad(x, lanes, b, reach1 + 1, N - 1);
       }
-    }
-  });
+    });
   return {a.x0, Y0, a.x1, Y1};
 }
 

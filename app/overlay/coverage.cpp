@@ -1,14 +1,16 @@
 // Shape coverage. Every pixel gets exactly the hits of testing its SS x SS
 // samples with `inside`; the work is cut three ways without changing a hit:
 // - each row visits only the columns where the shape, widened by more than a
-//   pixel's reach, crosses it (a ring also leaves out its hole), and fills
-//   the columns inside the shape shrunk by as much without testing them;
+//   pixel's reach, crosses it (a ring also leaves out its hole, and its gaps
+//   between dashes shrunk by as much), and fills the columns inside the
+//   shape (a ring's dashes) shrunk by as much without testing them;
 // - a pixel wholly inside or outside the shape is decided once for all samples;
 // - a ring pixel whose samples all lie within one dash's angles tests only the
 //   radii of its samples; so does a sample that lies well within a dash's
 //   angles, and one well between dashes is out. "Well" allows for the rough
 //   angle these decisions use in place of atan2 (see roughAngle).
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "overlay/raster.h"
@@ -64,6 +66,12 @@ struct Prepared {
   // rough angle to decide samples.
   double seg = 0, lo = 0, hi = 0, perSeg = 0;
   bool quick = false;
+  // wedges: each dash, and each gap between two, is narrower than a half
+  // turn, so the points well within one are those on the inner side of the
+  // two lines along its edges. ray[2k] and ray[2k + 1]: the directions of
+  // dash k's edges (cosine and sine of the angle), turning the way atan2 does.
+  bool wedges = false;
+  std::vector<std::array<double, 2>> ray;
 
   explicit Prepared(const Shape& sh) : s(sh) {
     if (s.k == 'r') ca = std::cos(s.a), sa = std::sin(s.a);
@@ -88,6 +96,12 @@ struct Prepared {
       const double slack = s.gr / mid;
       lo = 0.2 * seg - slack, hi = 0.8 * seg + slack;
       quick = lo > kAngleSlack && hi < seg - kAngleSlack;
+      wedges = quick && hi - lo < 0.9 * kPi && seg - (hi - lo) < 0.9 * kPi;
+      for (int k = 0; wedges && k < s.n; k++)
+        for (double edge : {lo, hi}) {
+          const double a = s.off - kPi / 2 + edge + k * seg;
+          ray.push_back({std::cos(a), std::sin(a)});
+        }
     }
   }
 
@@ -228,6 +242,11 @@ void addShapes(const CoverWork& w, int N, int SS, int b0, int b1) {
   std::vector<float>& cov = *w.cov;
   const std::vector<Prepared>& prepared = w.prepared;
   const std::vector<PixRect>& boxes = w.boxes;
+  struct Decided {
+    int k0, k1;
+    bool fill;  // else left out
+  };
+  std::vector<Decided> decided;
   for (size_t k = 0; k < shapes.size(); k++) {
     const Shape& sh = shapes[k];
     const Prepared& p = prepared[k];
@@ -292,19 +311,54 @@ void addShapes(const CoverWork& w, int N, int SS, int b0, int b1) {
           if (sh.r > mi) inner = Span{}, inner.within(sh.x, (sh.r - mi) * (sh.r - mi) - (y - sh.y) * (y - sh.y));
           break;
       }
-      int k0 = c1 + 1, k1 = c1;
-      if (inner.lo <= inner.hi)
-        k0 = std::max(c0, int(std::ceil(col(inner.lo)))), k1 = std::min(c1, int(std::floor(col(inner.hi))));
+      // Columns decided without looking at their pixels: the hole's are
+      // left out, and so are a ring's gaps between dashes, shrunk by more
+      // than a pixel's reach; the inner span's are filled, and so are a
+      // ring's dashes shrunk by as much.
+      decided.clear();
+      auto decide = [&](const Span& sp, bool fill) {
+        if (!(sp.lo <= sp.hi)) return;
+        const int k0 = std::max(c0, int(std::ceil(col(sp.lo)))), k1 = std::min(c1, int(std::floor(col(sp.hi))));
+        if (k0 <= k1) decided.push_back({k0, k1, fill});
+      };
+      if (h0 <= h1) decided.push_back({h0, h1, false});
+      decide(inner, true);
+      if (sh.k == 'a' && (sh.n <= 0 || p.wedges)) {
+        const double dy = y - sh.y, dy2 = dy * dy, ro = sh.r1 - mi, ri = sh.r0 + mi;
+        // The pixel centres well within the ring's radii: one span, or two
+        // each side of the hole.
+        Span zones[2] = {{HUGE_VAL, -HUGE_VAL}, {HUGE_VAL, -HUGE_VAL}};
+        if (ro > ri && ro * ro - dy2 > 0) {
+          const double ho = std::sqrt(ro * ro - dy2), hi = ri * ri - dy2 > 0 ? std::sqrt(ri * ri - dy2) : -HUGE_VAL;
+          if (hi >= 0) zones[0] = {-ho, -hi}, zones[1] = {hi, ho};
+          else zones[0] = {-ho, ho};
+        }
+        for (int k = 0; k < (sh.n > 0 ? sh.n : 1); k++) {
+          // Dash k, then the gap after it, each as offsets from the centre.
+          Span dash, gap;
+          if (sh.n > 0) {
+            const auto& a = p.ray[2 * k];
+            const auto& b = p.ray[2 * k + 1];
+            const auto& c = p.ray[(2 * k + 2) % p.ray.size()];
+            dash.atMost(a[1], a[0] * dy - mi), dash.atMost(-b[1], -b[0] * dy - mi);
+            gap.atMost(b[1], b[0] * dy - mi), gap.atMost(-c[1], -c[0] * dy - mi);
+            decide({gap.lo + sh.x, gap.hi + sh.x}, false);
+          }
+          for (const Span& z : zones)
+            decide({std::max(z.lo, dash.lo) + sh.x, std::min(z.hi, dash.hi) + sh.x}, true);
+        }
+      }
+      std::sort(decided.begin(), decided.end(), [](const Decided& a, const Decided& b) { return a.k0 < b.k0; });
       const float whole = float(SS * SS) * unit;
       float* row = &cov[size_t(py) * N];
+      size_t next = 0;
       for (int px = c0; px <= c1; px++) {
-        if (px >= h0 && px <= h1) {
-          px = h1;
-          continue;
-        }
-        if (px >= k0 && px <= k1) {
-          for (int q = k0; q <= k1; q++) row[q] = std::min(1.0f, row[q] + whole);
-          px = k1;
+        while (next < decided.size() && decided[next].k1 < px) next++;
+        if (next < decided.size() && decided[next].k0 <= px) {
+          const Decided& d = decided[next];
+          if (d.fill)
+            for (int q = px; q <= d.k1; q++) row[q] = std::min(1.0f, row[q] + whole);
+          px = d.k1;
           continue;
         }
         Kind kind = p.classify(px - half + 0.5, y);
@@ -327,7 +381,7 @@ void addShapes(const CoverWork& w, int N, int SS, int b0, int b1) {
   }
 }
 
-void cover(const std::vector<CoverJob>& jobs, int N, int SS) {
+void cover(const std::vector<CoverJob>& jobs, int N, int SS, const std::function<void()>& first) {
   std::vector<CoverWork> work;
   int y0 = N, y1 = -1, width = 1;  // the rows of every area, and the widest
   for (const CoverJob& j : jobs) {
@@ -347,7 +401,7 @@ void cover(const std::vector<CoverJob>& jobs, int N, int SS) {
         std::fill(&(*w.cov)[size_t(y) * N + a.x0], &(*w.cov)[size_t(y) * N + a.x1] + 1, 0.0f);
       addShapes(w, N, SS, b0, b1);
     }
-  });
+  }, first);
 }
 
 }  // namespace om

@@ -114,7 +114,7 @@ void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
   // second loop finds every address worked out, and the processor can fetch
   // the texels of several pixels at once.
   double fus[kChunk + 1], fvs[kChunk + 1];
-  size_t from[kChunk + 1];
+  int from[kChunk + 1];
   for (int i = 0; i < n; i += 2) {
     const V2 dx = V2{double(x0 + i), double(x0 + i + 1)} + 0.5 - half;
     const V2 su = dx * p.cos - dys, sv = dx * p.sin + dyc;
@@ -122,10 +122,11 @@ void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
     const M2 reach = (u >= -1) & (v >= -1) & (u <= w) & (v <= h);
     const V2 uc = reach ? u : 0, vc = reach ? v : 0;
     V2 iu = uc + round - round, iv = vc + round - round;
-    iu = iu > uc ? iu - 1 : iu, iv = iv > vc ? iv - 1 : iv;  // floor
+    iu -= oneWhere(iu > uc), iv -= oneWhere(iv > vc);  // floor (iu is never -0, so iu - 0 is iu)
     store2(fus + i, uc - iu), store2(fvs + i, vc - iv);
-    const V2 at = reach ? ((iv + 1) * stride + iu + 1) * 4 : 0;
-    from[i] = size_t(at[0]), from[i + 1] = size_t(at[1]);
+    // A whole number well within an int (the texels number under 2^20).
+    const I2 at = __builtin_convertvector(reach ? ((iv + 1) * stride + iu + 1) * 4 : 0, I2);
+    std::memcpy(from + i, &at, sizeof at);
   }
   for (int i = 0; i < n; i += 2) {
     const double* q[2] = {tex + from[i], tex + from[i + 1]};
@@ -158,7 +159,6 @@ void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
 void writeChunk(const Chunk& L, int n, uint8_t* out) {
   // Two pixels at a time; pixels with alpha 0 come out as 0 bytes, like the
   // untouched ones (their colour is finite).
-  typedef int I2 __attribute__((vector_size(8)));
   uint32_t px[kChunk + 1];
   for (int i = 0; i < n; i += 2) {
     V2 A = load2(L.a + i);

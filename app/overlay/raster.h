@@ -30,8 +30,8 @@ struct CoverJob {
 // middle), clears it within shapeArea(shapes), and adds the coverage of each
 // shape in order: a pixel gets min(1, c + hits / SS^2) from the SS x SS
 // samples that fall in the shape. The jobs share one spread of rows over the
-// threads.
-void cover(const std::vector<CoverJob>& jobs, int N, int SS);
+// threads; `first` runs beside them on the calling thread (see forRowBands).
+void cover(const std::vector<CoverJob>& jobs, int N, int SS, const std::function<void()>& first = {});
 
 // Three passes of a horizontal then vertical box blur of radius r over the N x N
 // raster `in` (values outside count as 0), into `out`; tmp is scratch. `in` is
@@ -44,7 +44,11 @@ PixRect blur3(const std::vector<float>& in, std::vector<float>& out, std::vector
 // row once: side by side on a few threads when the rows hold at least
 // `minPixels` pixels of `width` each, else as one band on the calling thread.
 // Every band has its own rows, so writing only its own rows needs no lock.
-void forRowBands(int y0, int y1, int width, const std::function<void(int, int)>& fn);
+// `first`, when given, runs once on the calling thread before it takes any
+// band, while the other threads start on theirs: work of its own that the
+// bands do not need.
+void forRowBands(int y0, int y1, int width, const std::function<void(int, int)>& fn,
+                 const std::function<void()>& first = {});
 // Sets how many threads forRowBands may use, the calling thread included (1:
 // every band on the calling thread), and answers the number it replaces.
 int rowBandThreads(int n);

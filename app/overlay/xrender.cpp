@@ -233,7 +233,6 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   const int N = 2 * int(std::ceil(extentAt(c, scale)));
   const double half = N / 2.0;
   out.side = N;
-  out.px.assign(size_t(N) * N * 4, 0);
 
   double g = c.fire.on ? c.fire.gap * fire : 0;
   std::vector<Shape> shapes = shapesOf(g, c);
@@ -255,7 +254,9 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
     outlineArea = shapeArea(grown, N);
     jobs.push_back({&grown, &outline});
   }
-  cover(jobs, N, SS);
+  // The bitmap's bytes start as 0 (what no layer reaches keeps), set while
+  // the other threads work out the coverage.
+  cover(jobs, N, SS, [&] { out.px.assign(size_t(N) * N * 4, 0); });
   std::vector<float>& glow = sc.glow;
   PixRect glowArea;
   if (c.glow.on) glowArea = blur3(fill, glow, sc.tmp, N, glowRadius(c, scale), fillArea);
