@@ -24,6 +24,7 @@
 #include "os/filein.h"
 #include "os/files.h"
 #include "os/http.h"
+#include "os/localtime.h"
 #include "os/registry.h"
 #include "server/site.h"
 
@@ -143,7 +144,11 @@ std::string capturesDir() { return os::joinPath(videosDir(), "Captures"); }
 void scanClips(bool watch) {
   std::vector<std::string> roots = {capturesDir()};
   if (watch) roots.push_back(videosDir());
-  int64_t cutoff = gClipNow() - 30 * 86400;
+  // 30 calendar days back in local time (a day of a clock change is 23 or 25 hours).
+  int64_t now = gClipNow();
+  os::LocalTime back = os::localTime(now);
+  back.day -= 30;
+  int64_t cutoff = os::unixOfLocal(back).value_or(now - 30 * 86400);
   std::vector<Clip> found;
   std::unordered_set<std::string> ids;
   // A path's id (a hash of it) is taken from the last scan when it was there.

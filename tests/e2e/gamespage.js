@@ -145,6 +145,26 @@ module.exports = async function (t) {
       assert(seen[0] === '?rescan=1', JSON.stringify(seen));
     });
 
+    await check('games: the kept list shows each kept game with Stop, which lets it go', async () => {
+      const keeps = [{ exe: 'hl.exe' }, { exe: HOSTILE + '.exe' }];
+      await page.route('**/api/state**', async (r) => {
+        const resp = await r.fetch();
+        r.fulfill({ response: resp, json: Object.assign(await resp.json(), { keeps }) });
+      });
+      await page.evaluate(() => window.Ombrel.refresh());
+      const rows = () => page.$$eval('#gm-kept .srow span', (x) => x.map((e) => e.textContent));
+      await until(async () => (await rows()).length === 2, 3000, 'two kept rows');
+      assert((await rows())[0] === '▶ hl.exe kept running now' && !(await pwned()), JSON.stringify(await rows()));
+      posts.length = 0;
+      await page.click('#gm-kept .srow:nth-child(2) button:has-text("Stop")');
+      await until(async () => posts.some((p) => p.startsWith('/api/keep/remove')), 2000, 'the remove post');
+      const want = '/api/keep/remove?exe=' + encodeURIComponent(HOSTILE + '.exe');
+      assert(posts.find((p) => p.startsWith('/api/keep/remove')) === want, JSON.stringify(posts));
+      await page.unroute('**/api/state**');
+      await page.evaluate(() => window.Ombrel.refresh());
+      await until(async () => (await page.textContent('#gm-kept')) === 'Nothing kept running right now.', 3000, 'the empty kept list');
+    });
+
     await check('dialog: a Steam game shows Steam minutes and the earned achievements first', async () => {
       await openCard('steam:10');
       await page.waitForSelector('#dlg .gtiles');
@@ -297,6 +317,17 @@ module.exports = async function (t) {
       assert(tiles.length === 2 && tiles.every((x) => x.pre === 'metadata' && x.muted), JSON.stringify(tiles));
       assert(tiles.some((x) => x.name === 'Counter-Strike 2026-12-01 20-15-03' && x.meta.endsWith(' · 143 MB')), JSON.stringify(tiles));
       assert(tiles.some((x) => x.name === HOSTILE && x.meta.endsWith(' · 5.0 MB')) && !(await pwned()), 'the hostile clip');
+      // A tile plays while the pointer is over it and pauses when it leaves.
+      await page.evaluate(() => {
+        const P = HTMLMediaElement.prototype, play = P.play, pause = P.pause, calls = [];
+        P.play = function () { calls.push('play'); return Promise.resolve(); };
+        P.pause = function () { calls.push('pause'); };
+        window.__media = { calls, restore: () => { P.play = play; P.pause = pause; } };
+      });
+      await page.hover('#rp-clips .rp-clip >> nth=0');
+      await page.mouse.move(1, 1);
+      const calls = await page.evaluate(() => { window.__media.restore(); return window.__media.calls; });
+      assert(calls[0] === 'play' && calls[calls.length - 1] === 'pause', JSON.stringify(calls));
       await browser.grantPermissions(['clipboard-read', 'clipboard-write']);
       await hideToast();
       const up = '#rp-clips .rp-clip:has(b:text-is("' + HOSTILE.replace(/"/g, '\\"') + '")) button';
@@ -318,7 +349,7 @@ module.exports = async function (t) {
 
     await check('performance: the plan read back, "Ultimate" while playing sends nothing, clean-up toasts its numbers', async () => {
       await page.evaluate(() => window.Ombrel.goTab('perf'));
-      await until(async () => (await page.textContent('#pf-now')) === 'Now: Balanced', 4000, 'the plan line');
+      await until(async () => (await page.textContent('#pf-now')) === 'Now: balanced', 4000, 'the plan line');
       assert(await page.evaluate(() => document.querySelector('#pf-plans [data-plan="balanced"]').classList.contains('on')), 'Balanced marked');
       await page.check('#pf-play');
       assert(await page.evaluate(() => window.Ombrel.C.perf.plan === 'high' && window.Ombrel.C.perf.planPlay), 'high by default');

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -90,6 +91,33 @@ TEST_F(Replay, ScanListsSixtyNewestTwoLevelsOnceEach) {
   for (const Clip& c : list) subs += c.Name == "sub.mp4";
   EXPECT_EQ(subs, 1);
   EXPECT_EQ(list[0].Name, "own.mp4");
+}
+
+// The cut-off is 30 calendar days back in local time: across the change to
+// summer time that is an hour less than 30 times 24 hours.
+TEST_F(Replay, CutOffCountsCalendarDays) {
+  const char* tz = std::getenv("TZ");
+  std::string tzWas = tz ? tz : "";
+  ::setenv("TZ", "Europe/Berlin", 1);
+  ::tzset();
+  auto nowWas = gClipNow;
+  const int64_t now = 1776247200;  // 2026-04-15 12:00 summer time
+  gClipNow = [now] { return now; };
+  // 2026-03-16 11:30 and 12:01 winter time.
+  const int64_t early = now - 30 * 86400 + 1800, late = now - 30 * 86400 + 3660;
+  for (auto [name, at] : {std::pair<const char*, int64_t>{"early.mp4", early}, {"late.mp4", late}}) {
+    std::string p = clip(std::string("Captures/") + name, 0);
+    struct utimbuf t{time_t(at), time_t(at)};
+    ::utime(p.c_str(), &t);
+  }
+  scanClips(false);
+  auto [list, busy] = clipList();
+  gClipNow = nowWas;
+  if (tz) ::setenv("TZ", tzWas.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Name, "late.mp4");
 }
 
 TEST_F(Replay, AfterClipReportsTheWhyOfNoClip) {
