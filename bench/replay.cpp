@@ -34,6 +34,7 @@
 #include "core/store.h"
 #include "games/library.h"
 #include "games/replay.h"
+#include "games/walk.h"
 #include "os/fake_host.h"
 #include "server/site.h"
 
@@ -94,6 +95,22 @@ void ScanClips(benchmark::State& st) {
   st.counters["clips"] = double(clipList().first.size());
 }
 BENCHMARK(ScanClips)->Unit(benchmark::kMillisecond);
+
+// The floor under ScanClips: listing the same folders (one system call per
+// file on this host for its size and time) and nothing else.
+void ListClipFolders(benchmark::State& st) {
+  setUp();
+  size_t n = 0;
+  for (auto _ : st) {
+    n = 0;
+    walkFiles(gVideos + "/Captures", 1, [&](const std::string&, const os::DirEntry& e, int) {
+      n += !e.dir;
+      return true;
+    });
+  }
+  st.counters["files"] = double(n);
+}
+BENCHMARK(ListClipFolders)->Unit(benchmark::kMillisecond);
 
 void ServeClip(benchmark::State& st) {
   setUp();

@@ -181,6 +181,25 @@ module.exports = async function (t) {
       assert(/^Achievements \d+ of \d+ earned · \d+%$/.test(v.sum), v.sum);
       await page.waitForTimeout(400);
       await page.screenshot({ path: path.join(SHOTS, 'game-dialog.png') });
+      // Its own display colours: a "g-" copy of "comp" named after the game, edited by six sliders.
+      await page.click('#dlg .seg button[data-v="__own"]');
+      await page.waitForSelector('#dlg .gsl');
+      const made = await page.evaluate(() => {
+        const ps = window.Ombrel.C.display.profiles;
+        return { own: ps.find((p) => p.id === 'g-hlexe'), comp: ps.find((p) => p.id === 'comp'), entry: window.Ombrel.C.games['hl.exe'].display,
+          sliders: Array.from(document.querySelectorAll('#dlg .gsl input[type=range]')).map((i) => i.dataset.k).join() };
+      });
+      assert(made.own && made.own.name === 'Counter-Strike (game)' && made.entry === 'g-hlexe' &&
+        made.sliders === 'shadows,gamma,bright,contrast,temp,vibrance', JSON.stringify(made));
+      if (made.comp) for (const k of ['gamma', 'shadows', 'contrast', 'bright', 'temp', 'vibrance']) assert(made.own[k] === made.comp[k], k);
+      for (const [v, stored, shown] of [[50, 0, 'Normal'], [80, 80, '80%']]) {
+        const got = await page.$eval('#dlg .gsl input[data-k="vibrance"]', (i, v) => {
+          i.value = v;
+          i.dispatchEvent(new Event('input'));
+          return [window.Ombrel.C.display.profiles.find((p) => p.id === 'g-hlexe').vibrance, i.parentElement.querySelector('output').textContent];
+        }, v);
+        assert(got[0] === stored && got[1] === shown, JSON.stringify([v, got]));
+      }
       await closeDlg();
     });
 
@@ -360,6 +379,14 @@ module.exports = async function (t) {
       await page.waitForTimeout(400);
       assert(!posts.some((p) => p.startsWith('/api/perf')) && (await page.evaluate(() => window.Ombrel.C.perf.plan)) === 'ultimate', JSON.stringify(posts));
       await page.uncheck('#pf-play');
+      // Game Mode and mouse acceleration post their switch and show the answered state.
+      for (const [id, act] of [['#pf-gm', 'gamemode'], ['#pf-accel', 'accel']]) {
+        const was = await page.isChecked(id);
+        posts.length = 0;
+        await page.evaluate((x) => document.querySelector(x).click(), id);
+        await until(async () => posts.includes('/api/perf?do=' + act + '&v=' + (was ? 0 : 1)), 2000, act + ' posted');
+        await until(async () => (await page.isChecked(id)) === !was, 3000, act + ' answered');
+      }
       const resp = page.waitForResponse((r) => r.url().includes('/api/perf?do=temp'));
       await page.click('#pf-clean');
       const r = await (await resp).json();
