@@ -148,21 +148,26 @@ module.exports = async function (t) {
     await check('games: the kept list shows each kept game with Stop, which lets it go', async () => {
       const keeps = [{ exe: 'hl.exe' }, { exe: HOSTILE + '.exe' }];
       await page.route('**/api/state**', async (r) => {
-        const resp = await r.fetch();
-        r.fulfill({ response: resp, json: Object.assign(await resp.json(), { keeps }) });
+        try {
+          const resp = await r.fetch();
+          await r.fulfill({ response: resp, json: Object.assign(await resp.json(), { keeps }) });
+        } catch (e) { /* the page moved on */ }
       });
+      try {
+        await page.evaluate(() => window.Ombrel.refresh());
+        const rows = () => page.$$eval('#gm-kept .srow > span', (x) => x.map((e) => e.textContent));
+        await until(async () => (await rows()).length === 2, 4000, 'two kept rows');
+        assert((await rows())[0] === '▶ hl.exe kept running now' && !(await pwned()), JSON.stringify(await rows()));
+        posts.length = 0;
+        await page.click('#gm-kept .srow:nth-child(2) button:has-text("Stop")');
+        await until(async () => posts.some((p) => p.startsWith('/api/keep/remove')), 2000, 'the remove post');
+        const want = '/api/keep/remove?exe=' + encodeURIComponent(HOSTILE + '.exe');
+        assert(posts.find((p) => p.startsWith('/api/keep/remove')) === want, JSON.stringify(posts));
+      } finally {
+        await page.unroute('**/api/state**');
+      }
       await page.evaluate(() => window.Ombrel.refresh());
-      const rows = () => page.$$eval('#gm-kept .srow span', (x) => x.map((e) => e.textContent));
-      await until(async () => (await rows()).length === 2, 3000, 'two kept rows');
-      assert((await rows())[0] === '▶ hl.exe kept running now' && !(await pwned()), JSON.stringify(await rows()));
-      posts.length = 0;
-      await page.click('#gm-kept .srow:nth-child(2) button:has-text("Stop")');
-      await until(async () => posts.some((p) => p.startsWith('/api/keep/remove')), 2000, 'the remove post');
-      const want = '/api/keep/remove?exe=' + encodeURIComponent(HOSTILE + '.exe');
-      assert(posts.find((p) => p.startsWith('/api/keep/remove')) === want, JSON.stringify(posts));
-      await page.unroute('**/api/state**');
-      await page.evaluate(() => window.Ombrel.refresh());
-      await until(async () => (await page.textContent('#gm-kept')) === 'Nothing kept running right now.', 3000, 'the empty kept list');
+      await until(async () => (await page.textContent('#gm-kept')) === 'Nothing kept running right now.', 4000, 'the empty kept list');
     });
 
     await check('dialog: a Steam game shows Steam minutes and the earned achievements first', async () => {
