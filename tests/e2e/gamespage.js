@@ -302,6 +302,7 @@ module.exports = async function (t) {
       const ms = await page.evaluate(async () => {
         const t0 = performance.now();
         window.Ombrel.HOOK.games();
+        const tb = performance.now();
         void document.body.offsetHeight;
         const t1 = performance.now();
         const q = document.querySelector('#gm-q');
@@ -316,9 +317,10 @@ module.exports = async function (t) {
         const n = document.querySelectorAll('#gm-grid .gcard').length;
         q.value = '';
         q.dispatchEvent(new Event('input'));
-        return [t1 - t0, t3 - t2, n];
+        return [t1 - t0, t3 - t2, n, tb - t0];
       });
-      console.log('     (1,500 games: drawn in ' + ms[0].toFixed(0) + ' ms; filtered to ' + ms[2] + ' in about ' + ms[1].toFixed(0) + ' ms)');
+      console.log('     (1,500 games: drawn in ' + ms[0].toFixed(0) + ' ms, ' + ms[3].toFixed(0) + ' ms of it building the cards; filtered to ' +
+        ms[2] + ' in about ' + ms[1].toFixed(0) + ' ms)');
       await page.unroute('**/api/library**');
       await page.evaluate(async () => { window.Ombrel.libDrop(); await window.Ombrel.library('fresh'); window.Ombrel.goTab('games'); });
     });
