@@ -21,7 +21,10 @@
 // (profile: fstatat and the kernel about half, the scan's own maps, copies
 // and sort the rest); after, 7.0-8.4 ms CPU and 8.1-11.4 ms wall, with
 // ListClipFolders at 5.1-8.0 ms CPU beside it: the scan now costs about
-// 1.5 ms over the bare listing, and the rest is the system calls.
+// 1.5 ms over the bare listing, and the rest is the system calls. Again at
+// 00:03 on 2026-12-18, load average 22: ScanClips 9.1-12.6 / 7.7-11.0 ms,
+// ListClipFolders 6.9-7.1 / 6.2 ms; ServeClip peak +1.25 MiB, UploadClip
+// peak +2.5 MiB.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
