@@ -1,23 +1,30 @@
 // Instant replay (host build):
-//   ScanClips     the clip scan over 2,000 clips in 50 folders of Captures
-//                 (goal: under 10 ms)
-//   ServeClip     "/api/clip" sending a 2 GiB clip over loopback; the counter
-//                 PeakGrowthMiB is how much the process's peak memory grew
-//   UploadClip    uploading a 500 MiB clip to a loopback sink; same counter
-//                 (goal for both: under 16 MiB)
+//   ScanClips        the clip scan over 2,000 clips in 50 folders of Captures
+//                    (goal: under 10 ms)
+//   ListClipFolders  listing the same folders and nothing else: the floor
+//                    under ScanClips on this host, where a file's size and
+//                    time cost one system call each (Windows' folder listing
+//                    carries them)
+//   ServeClip        "/api/clip" sending a 2 GiB clip over loopback; the
+//                    counter PeakGrowthMiB is how much the process's peak
+//                    memory grew
+//   UploadClip       uploading a 500 MiB clip to a loopback sink; same counter
+//                    (goal for both: under 16 MiB)
 // The big clips are sparse files, so they cost no disk.
 //
-// Measured on this machine (8 cores, optimised host build, load average about
-// 10 from other builds), 2026-12-17: ScanClips 10.2 ms median of 3 (14 ms
-// before the listing carried modification times and the fake listing stopped
-// asking twice per file; most of it is two system calls per file and the
-// SHA-256 of each path); ServeClip 2 GiB in 5.3 s with the peak 1.3 MiB
-// higher; UploadClip 500 MiB in 0.5 s with the peak 2.2 MiB higher.
-// Later the same day, load average 20-24, before and after side by side,
-// median of 9, three pairs (wall / CPU), with each entry looked up by name
-// inside the open folder, ASCII lowered without decoding and a path's id
-// kept from the last scan: ScanClips 13.9-19.9 / 10.4-14.8 ms before,
-// 10.6-14.2 / 8.6-9.7 ms after.
+// Measured on this machine (8 cores, optimised host build), 2026-12-17:
+// ServeClip 2 GiB in 5.3 s with the peak 1.3 MiB higher; UploadClip 500 MiB
+// in 0.5 s with the peak 2.2 MiB higher.
+// ScanClips, median of 9 (wall / CPU), load average 12-17 from other builds
+// and a Wine step beside it: before the scan moved each path's cached id over
+// whole and took the newest 60 by a partial sort of pointers, 12.1 / 11.8 ms
+// (profile: fstatat and the kernel about half, the scan's own maps, copies
+// and sort the rest); after, 7.0-8.4 ms CPU and 8.1-11.4 ms wall, with
+// ListClipFolders at 5.1-8.0 ms CPU beside it: the scan now costs about
+// 1.5 ms over the bare listing, and the rest is the system calls. Again at
+// 00:03 on 2026-12-18, load average 22: ScanClips 9.1-12.6 / 7.7-11.0 ms,
+// ListClipFolders 6.9-7.1 / 6.2 ms; ServeClip peak +1.25 MiB, UploadClip
+// peak +2.5 MiB.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -34,6 +41,7 @@
 #include "core/store.h"
 #include "games/library.h"
 #include "games/replay.h"
+#include "games/walk.h"
 #include "os/fake_host.h"
 #include "server/site.h"
 
@@ -94,6 +102,22 @@ void ScanClips(benchmark::State& st) {
   st.counters["clips"] = double(clipList().first.size());
 }
 BENCHMARK(ScanClips)->Unit(benchmark::kMillisecond);
+
+// The floor under ScanClips: listing the same folders (one system call per
+// file on this host for its size and time) and nothing else.
+void ListClipFolders(benchmark::State& st) {
+  setUp();
+  size_t n = 0;
+  for (auto _ : st) {
+    n = 0;
+    walkFiles(gVideos + "/Captures", 1, [&](const std::string&, const os::DirEntry& e, int) {
+      n += !e.dir;
+      return true;
+    });
+  }
+  st.counters["files"] = double(n);
+}
+BENCHMARK(ListClipFolders)->Unit(benchmark::kMillisecond);
 
 void ServeClip(benchmark::State& st) {
   setUp();

@@ -57,7 +57,11 @@
     const tot = (g) => Number(g.exe && summary && summary[g.exe] && summary[g.exe].total) || 0;
     if (sort === 'recent') l.sort((a, b) => (Number(b.played) || 0) - (Number(a.played) || 0));
     else if (sort === 'most') l.sort((a, b) => tot(b) - tot(a));
-    else l.sort((a, b) => String(a.name || '').localeCompare(String(b.name || '')));
+    else {
+      // One collator for the whole sort: the browser's locale order, as localeCompare gives it.
+      const coll = new Intl.Collator();
+      l.sort((a, b) => coll.compare(String(a.name || ''), String(b.name || '')));
+    }
     return l;
   }
   function countLine(loading, n, setUp) {

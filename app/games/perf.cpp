@@ -132,7 +132,7 @@ std::string activePlan() {
 
 std::string planList() {
   os::ToolRun r = powercfg({"/list"});
-  return r.ran ? r.out : "";
+  return r.ran ? lowerText(r.out) : "";
 }
 
 std::string planName(const std::string& guid) { return planNameIn(planList(), guid); }
@@ -150,7 +150,7 @@ std::string planNameIn(const std::string& list, const std::string& guid) {
 
 std::string setPlan(const std::string& name) {
   if (name != "balanced" && name != "high" && name != "ultimate") return "";
-  std::string list = lowerText(planList());
+  std::string list = planList();
   std::string guid = kPlanBalanced;
   if (name == "ultimate") {
     guid = ultimateGuid(list);

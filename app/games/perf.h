@@ -23,9 +23,10 @@ inline constexpr const char* kPlanFailed = "Windows didn't switch the power plan
 std::string firstGuid(std::string_view text);
 
 std::string activePlan();
+// The whole output of "powercfg /list", lower-cased.
 std::string planList();
 std::string planName(const std::string& guid);
-// The friendly name of a plan in a plan list, as Windows wrote it.
+// The friendly name of a plan in a plan list.
 std::string planNameIn(const std::string& list, const std::string& guid);
 // "" on success (also for an unknown name), else kPlanFailed.
 std::string setPlan(const std::string& name);

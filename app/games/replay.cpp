@@ -8,7 +8,6 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <thread>
 
 #include "base/lower.h"
@@ -24,6 +23,7 @@
 #include "os/filein.h"
 #include "os/files.h"
 #include "os/http.h"
+#include "os/localtime.h"
 #include "os/registry.h"
 #include "server/site.h"
 
@@ -143,41 +143,62 @@ std::string capturesDir() { return os::joinPath(videosDir(), "Captures"); }
 void scanClips(bool watch) {
   std::vector<std::string> roots = {capturesDir()};
   if (watch) roots.push_back(videosDir());
-  int64_t cutoff = gClipNow() - 30 * 86400;
-  std::vector<Clip> found;
-  std::unordered_set<std::string> ids;
-  // A path's id (a hash of it) is taken from the last scan when it was there.
+  // 30 calendar days back in local time (a day of a clock change is 23 or 25 hours).
+  int64_t now = gClipNow();
+  os::LocalTime back = os::localTime(now);
+  back.day -= 30;
+  int64_t cutoff = os::unixOfLocal(back).value_or(now - 30 * 86400);
+  // A path's id (a hash of it) is taken from the last scan when it was there:
+  // its entry moves over whole.
   std::unordered_map<std::string, std::string> known, idOf;
+  std::unordered_map<std::string, Clip> index;
   {
     std::lock_guard<std::mutex> l(cs().mu);
     known.swap(cs().idOf);
+    index.reserve(cs().index.size());
   }
+  idOf.reserve(known.size());
+  std::vector<const Clip*> found;
+  found.reserve(known.size());
   for (const std::string& root : roots)
     walkFiles(root, 1, [&](const std::string& path, const os::DirEntry& e, int) {
       if (e.dir || e.reparse || !isMp4(e.name)) return true;
       auto mt = e.mtimeOK ? std::optional<int64_t>(e.mtime) : os::fileMTime(path);
       if (!mt || *mt < cutoff) return true;
-      auto was = known.find(path);
-      std::string id = was != known.end() ? was->second : gid(path);
-      if (!ids.insert(id).second) return true;
-      idOf.emplace(path, id);
-      found.push_back({id, e.name, int64_t(e.sizeOK ? e.size : 0), *mt, "", path});
+      auto at = idOf.end();
+      if (auto was = known.find(path); was != known.end()) {
+        at = idOf.insert(known.extract(was)).position;
+      } else {
+        auto [i, fresh] = idOf.try_emplace(path);
+        if (!fresh) return true;  // the same file reached again
+        i->second = gid(path);
+        at = i;
+      }
+      auto [it, fresh] = index.try_emplace(at->second);
+      if (!fresh) return true;  // another path with the same id
+      it->second = {at->second, e.name, int64_t(e.sizeOK ? e.size : 0), *mt, "", path};
+      found.push_back(&it->second);
       return true;
     });
-  std::sort(found.begin(), found.end(), [](const Clip& a, const Clip& b) { return a.At > b.At; });
-  std::vector<Clip> list(found.begin(), found.begin() + std::min(found.size(), kListed));
-  std::unordered_map<std::string, Clip> index;
-  index.reserve(found.size());
-  for (Clip& c : found) index.emplace(c.ID, std::move(c));
+  // The newest 60, newest first.
+  size_t n = std::min(found.size(), kListed);
+  std::partial_sort(found.begin(), found.begin() + n, found.end(),
+                    [](const Clip* a, const Clip* b) { return a->At > b->At; });
+  std::vector<Clip> list;
+  list.reserve(n);
+  for (size_t i = 0; i < n; i++) list.push_back(*found[i]);
   ClipState& s = cs();
-  std::lock_guard<std::mutex> l(s.mu);
-  for (Clip& c : list) {
-    auto it = s.links.find(c.path);
-    if (it != s.links.end()) c.Up = it->second;
+  {
+    std::lock_guard<std::mutex> l(s.mu);
+    for (Clip& c : list) {
+      auto it = s.links.find(c.path);
+      if (it != s.links.end()) c.Up = it->second;
+    }
+    s.list.swap(list);
+    s.index.swap(index);
+    s.idOf.swap(idOf);
   }
-  s.list = std::move(list);
-  s.index.swap(index);
-  s.idOf.swap(idOf);
+  // The previous list and index are let go outside the lock.
 }
 
 std::optional<Clip> clipByID(const std::string& id) {

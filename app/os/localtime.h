@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace om::os {
 
@@ -14,5 +15,8 @@ struct LocalTime {
 // The local date and time of a moment; 1970-01-01 00:00:00 when the system
 // cannot convert it.
 LocalTime localTime(int64_t unixSeconds);
+// The moment of a local date and time; fields out of range carry over (day 0
+// is the last day of the month before). None when the system cannot convert it.
+std::optional<int64_t> unixOfLocal(const LocalTime& t);
 
 }  // namespace om::os

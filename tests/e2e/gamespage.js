@@ -145,6 +145,31 @@ module.exports = async function (t) {
       assert(seen[0] === '?rescan=1', JSON.stringify(seen));
     });
 
+    await check('games: the kept list shows each kept game with Stop, which lets it go', async () => {
+      const keeps = [{ exe: 'hl.exe' }, { exe: HOSTILE + '.exe' }];
+      await page.route('**/api/state**', async (r) => {
+        try {
+          const resp = await r.fetch();
+          await r.fulfill({ response: resp, json: Object.assign(await resp.json(), { keeps }) });
+        } catch (e) { /* the page moved on */ }
+      });
+      try {
+        await page.evaluate(() => window.Ombrel.refresh());
+        const rows = () => page.$$eval('#gm-kept .srow > span', (x) => x.map((e) => e.textContent));
+        await until(async () => (await rows()).length === 2, 4000, 'two kept rows');
+        assert((await rows())[0] === '▶ hl.exe kept running now' && !(await pwned()), JSON.stringify(await rows()));
+        posts.length = 0;
+        await page.click('#gm-kept .srow:nth-child(2) button:has-text("Stop")');
+        await until(async () => posts.some((p) => p.startsWith('/api/keep/remove')), 2000, 'the remove post');
+        const want = '/api/keep/remove?exe=' + encodeURIComponent(HOSTILE + '.exe');
+        assert(posts.find((p) => p.startsWith('/api/keep/remove')) === want, JSON.stringify(posts));
+      } finally {
+        await page.unroute('**/api/state**');
+      }
+      await page.evaluate(() => window.Ombrel.refresh());
+      await until(async () => (await page.textContent('#gm-kept')) === 'Nothing kept running right now.', 4000, 'the empty kept list');
+    });
+
     await check('dialog: a Steam game shows Steam minutes and the earned achievements first', async () => {
       await openCard('steam:10');
       await page.waitForSelector('#dlg .gtiles');
@@ -161,6 +186,25 @@ module.exports = async function (t) {
       assert(/^Achievements \d+ of \d+ earned · \d+%$/.test(v.sum), v.sum);
       await page.waitForTimeout(400);
       await page.screenshot({ path: path.join(SHOTS, 'game-dialog.png') });
+      // Its own display colours: a "g-" copy of "comp" named after the game, edited by six sliders.
+      await page.click('#dlg .seg button[data-v="__own"]');
+      await page.waitForSelector('#dlg .gsl');
+      const made = await page.evaluate(() => {
+        const ps = window.Ombrel.C.display.profiles;
+        return { own: ps.find((p) => p.id === 'g-hlexe'), comp: ps.find((p) => p.id === 'comp'), entry: window.Ombrel.C.games['hl.exe'].display,
+          sliders: Array.from(document.querySelectorAll('#dlg .gsl input[type=range]')).map((i) => i.dataset.k).join() };
+      });
+      assert(made.own && made.own.name === 'Counter-Strike (game)' && made.entry === 'g-hlexe' &&
+        made.sliders === 'shadows,gamma,bright,contrast,temp,vibrance', JSON.stringify(made));
+      if (made.comp) for (const k of ['gamma', 'shadows', 'contrast', 'bright', 'temp', 'vibrance']) assert(made.own[k] === made.comp[k], k);
+      for (const [v, stored, shown] of [[50, 0, 'Normal'], [80, 80, '80%']]) {
+        const got = await page.$eval('#dlg .gsl input[data-k="vibrance"]', (i, v) => {
+          i.value = v;
+          i.dispatchEvent(new Event('input'));
+          return [window.Ombrel.C.display.profiles.find((p) => p.id === 'g-hlexe').vibrance, i.parentElement.querySelector('output').textContent];
+        }, v);
+        assert(got[0] === stored && got[1] === shown, JSON.stringify([v, got]));
+      }
       await closeDlg();
     });
 
@@ -258,6 +302,7 @@ module.exports = async function (t) {
       const ms = await page.evaluate(async () => {
         const t0 = performance.now();
         window.Ombrel.HOOK.games();
+        const tb = performance.now();
         void document.body.offsetHeight;
         const t1 = performance.now();
         const q = document.querySelector('#gm-q');
@@ -272,9 +317,10 @@ module.exports = async function (t) {
         const n = document.querySelectorAll('#gm-grid .gcard').length;
         q.value = '';
         q.dispatchEvent(new Event('input'));
-        return [t1 - t0, t3 - t2, n];
+        return [t1 - t0, t3 - t2, n, tb - t0];
       });
-      console.log('     (1,500 games: drawn in ' + ms[0].toFixed(0) + ' ms; filtered to ' + ms[2] + ' in about ' + ms[1].toFixed(0) + ' ms)');
+      console.log('     (1,500 games: drawn in ' + ms[0].toFixed(0) + ' ms, ' + ms[3].toFixed(0) + ' ms of it building the cards; filtered to ' +
+        ms[2] + ' in about ' + ms[1].toFixed(0) + ' ms)');
       await page.unroute('**/api/library**');
       await page.evaluate(async () => { window.Ombrel.libDrop(); await window.Ombrel.library('fresh'); window.Ombrel.goTab('games'); });
     });
@@ -297,6 +343,17 @@ module.exports = async function (t) {
       assert(tiles.length === 2 && tiles.every((x) => x.pre === 'metadata' && x.muted), JSON.stringify(tiles));
       assert(tiles.some((x) => x.name === 'Counter-Strike 2026-12-01 20-15-03' && x.meta.endsWith(' · 143 MB')), JSON.stringify(tiles));
       assert(tiles.some((x) => x.name === HOSTILE && x.meta.endsWith(' · 5.0 MB')) && !(await pwned()), 'the hostile clip');
+      // A tile plays while the pointer is over it and pauses when it leaves.
+      await page.evaluate(() => {
+        const P = HTMLMediaElement.prototype, play = P.play, pause = P.pause, calls = [];
+        P.play = function () { calls.push('play'); return Promise.resolve(); };
+        P.pause = function () { calls.push('pause'); };
+        window.__media = { calls, restore: () => { P.play = play; P.pause = pause; } };
+      });
+      await page.hover('#rp-clips .rp-clip >> nth=0');
+      await page.mouse.move(1, 1);
+      const calls = await page.evaluate(() => { window.__media.restore(); return window.__media.calls; });
+      assert(calls[0] === 'play' && calls[calls.length - 1] === 'pause', JSON.stringify(calls));
       await browser.grantPermissions(['clipboard-read', 'clipboard-write']);
       await hideToast();
       const up = '#rp-clips .rp-clip:has(b:text-is("' + HOSTILE.replace(/"/g, '\\"') + '")) button';
@@ -318,7 +375,7 @@ module.exports = async function (t) {
 
     await check('performance: the plan read back, "Ultimate" while playing sends nothing, clean-up toasts its numbers', async () => {
       await page.evaluate(() => window.Ombrel.goTab('perf'));
-      await until(async () => (await page.textContent('#pf-now')) === 'Now: Balanced', 4000, 'the plan line');
+      await until(async () => (await page.textContent('#pf-now')) === 'Now: balanced', 4000, 'the plan line');
       assert(await page.evaluate(() => document.querySelector('#pf-plans [data-plan="balanced"]').classList.contains('on')), 'Balanced marked');
       await page.check('#pf-play');
       assert(await page.evaluate(() => window.Ombrel.C.perf.plan === 'high' && window.Ombrel.C.perf.planPlay), 'high by default');
@@ -329,6 +386,14 @@ module.exports = async function (t) {
       await page.waitForTimeout(400);
       assert(!posts.some((p) => p.startsWith('/api/perf')) && (await page.evaluate(() => window.Ombrel.C.perf.plan)) === 'ultimate', JSON.stringify(posts));
       await page.uncheck('#pf-play');
+      // Game Mode and mouse acceleration post their switch and show the answered state.
+      for (const [id, act] of [['#pf-gm', 'gamemode'], ['#pf-accel', 'accel']]) {
+        const was = await page.isChecked(id);
+        posts.length = 0;
+        await page.evaluate((x) => document.querySelector(x).click(), id);
+        await until(async () => posts.includes('/api/perf?do=' + act + '&v=' + (was ? 0 : 1)), 2000, act + ' posted');
+        await until(async () => (await page.isChecked(id)) === !was, 3000, act + ' answered');
+      }
       const resp = page.waitForResponse((r) => r.url().includes('/api/perf?do=temp'));
       await page.click('#pf-clean');
       const r = await (await resp).json();

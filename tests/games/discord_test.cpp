@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/config.h"
 #include "core/services.h"
 #include "games/discord.h"
@@ -46,6 +48,8 @@ struct Presence : ::testing::Test {
 
 TEST_F(Presence, HandshakeActivityResendGuardAndClearing) {
   std::string ok = R"({"cmd":"SET_ACTIVITY","evt":null})";
+  discordStep("", "Counter-Strike", "", cfg);
+  EXPECT_EQ(discordStatus(), "no-id");
   discordStep("42", "", "", cfg);
   EXPECT_EQ(discordStatus(), "not-open");  // no client: the ten names tried again each step
 
@@ -67,6 +71,11 @@ TEST_F(Presence, HandshakeActivityResendGuardAndClearing) {
   discordStep("42", "Counter-Strike", "", cfg);
   ASSERT_EQ(peer->written.size(), 3u);
   EXPECT_EQ(payload(peer->written[2])["args"]["activity"]["timestamps"]["start"], 1000);
+
+  // Another game restarts the time.
+  now = 1080;
+  discordStep("42", "Halo", "", cfg);
+  EXPECT_EQ(payload(peer->written.back())["args"]["activity"]["timestamps"]["start"], 1080);
 
   // Idle phrases keep the running time only between themselves.
   cfg.discordIdle = true;
@@ -107,11 +116,24 @@ TEST_F(Presence, RefusalsSilenceAndOversizedReplies) {
   EXPECT_EQ(later->opens, 0);
   EXPECT_FALSE(refuse->open);
 
-  // A silent client: the read gives up, the pipe is closed, "not-open".
+  // A silent client: the read gives up, the pipe is closed, "not-open". The
+  // status is read meanwhile without waiting for the step.
   fakepipe::reset();
   auto silent = fakepipe::listen("\\\\.\\pipe\\discord-ipc-0", [](const std::string&) { return std::string(); });
-  discordStep("42", "Counter-Strike", "", cfg);
+  gRpcWaitMs = 3000;
+  std::thread step([&] { discordStep("42", "Counter-Strike", "", cfg); });
+  for (bool asked = false; !asked; std::this_thread::yield()) {
+    std::lock_guard<std::mutex> l(fakepipe::state().mu);
+    asked = !silent->written.empty();
+  }
   EXPECT_EQ(discordStatus(), "Discord said: Invalid Client ID");  // the refusal stays until something else happens
+  {
+    // The step closes the pipe before it ends: still open, so the status did not wait.
+    std::lock_guard<std::mutex> l(fakepipe::state().mu);
+    EXPECT_EQ(silent->closes, 0) << "the status waited for the step";
+  }
+  step.join();
+  gRpcWaitMs = 100;
   EXPECT_EQ(silent->closes, 1);
 
   // A command refused by Discord.

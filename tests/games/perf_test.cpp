@@ -95,14 +95,15 @@ TEST(Perf, UltimatePlanIsFoundByGuidInAnyLanguage) {
       EXPECT_EQ(dup, (std::vector<std::string>{"-duplicatescheme", kPlanUltimate, kPlanUltimateCopy})) << c.what;
     }
   }
-  // The state calls our copy "ultimate" whatever its name says.
+  // The state calls our copy "ultimate" whatever its name says; the name is
+  // the plan list's, lower-cased.
   auto p = std::make_shared<FakePowercfg>();
   p->list = kEnglish + "Energieschema-GUID: " + kPlanUltimateCopy + "  (Ultimative Leistung) *\r\n";
   p->active = kPlanUltimateCopy;
   install(p);
   nlohmann::json st = perfState();
   EXPECT_EQ(st["plan"], "ultimate");
-  EXPECT_EQ(st["planName"], "Ultimative Leistung");  // shown as Windows wrote it
+  EXPECT_EQ(st["planName"], "ultimative leistung");
 }
 
 TEST(Perf, PowercfgRunsFromTheSystemFolderAndFailuresAreReported) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -14,7 +15,9 @@
 #include "fakepc.h"
 #include "games/library.h"
 #include "games/replay.h"
+#include "os/chord_host.h"
 #include "os/http.h"
+#include "routecall.h"
 #include "server/site.h"
 #include "server/svc.h"
 #include "tempfiles.h"
@@ -90,6 +93,33 @@ TEST_F(Replay, ScanListsSixtyNewestTwoLevelsOnceEach) {
   for (const Clip& c : list) subs += c.Name == "sub.mp4";
   EXPECT_EQ(subs, 1);
   EXPECT_EQ(list[0].Name, "own.mp4");
+}
+
+// The cut-off is 30 calendar days back in local time: across the change to
+// summer time that is an hour less than 30 times 24 hours.
+TEST_F(Replay, CutOffCountsCalendarDays) {
+  const char* tz = std::getenv("TZ");
+  std::string tzWas = tz ? tz : "";
+  ::setenv("TZ", "Europe/Berlin", 1);
+  ::tzset();
+  auto nowWas = gClipNow;
+  const int64_t now = 1776247200;  // 2026-04-15 12:00 summer time
+  gClipNow = [now] { return now; };
+  // 2026-03-16 11:30 and 12:01 winter time.
+  const int64_t early = now - 30 * 86400 + 1800, late = now - 30 * 86400 + 3660;
+  for (auto [name, at] : {std::pair<const char*, int64_t>{"early.mp4", early}, {"late.mp4", late}}) {
+    std::string p = clip(std::string("Captures/") + name, 0);
+    struct utimbuf t{time_t(at), time_t(at)};
+    ::utime(p.c_str(), &t);
+  }
+  scanClips(false);
+  auto [list, busy] = clipList();
+  gClipNow = nowWas;
+  if (tz) ::setenv("TZ", tzWas.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Name, "late.mp4");
 }
 
 TEST_F(Replay, AfterClipReportsTheWhyOfNoClip) {
@@ -181,9 +211,60 @@ TEST_F(Replay, UploadSentencesAndTheStream) {
   huge.path = big;
   EXPECT_EQ(uploadClip(huge).second, "That clip is bigger than 500 MB.");
 
+  update([](Config& cf) { cf.site = "http://127.0.0.1:1"; });  // nothing listens there
+  EXPECT_EQ(uploadClip(c).second, "Couldn't reach the site.");
+
   // The token never goes to a look-alike of the service.
   svc::reset();
   setToken("tok-SECRET-123", "ace");
   update([](Config& cf) { cf.site = "https://api.talmeric.com.example.net"; });
   EXPECT_EQ(uploadClip(c).second, "Uploads go only to the TALMERIC site.");
+}
+
+TEST_F(Replay, AfterClipUploadsWhenAskedAndSaysHowItWent) {
+  svc::reset();
+  update([](Config& cf) { cf.replay.upload = true; });
+  clip("Captures/first.mp4", 1);
+  afterClip();
+  EXPECT_EQ(lastToast(), "Clip upload: Link your account first.");
+  setToken("tok-SECRET-123", "ace");
+  clip("Captures/second.mp4", 0);
+  afterClip();
+  EXPECT_EQ(lastToast(), "Clip uploaded to TALMERIC");
+}
+
+// The replay route acts only on POST and answers the list to every method;
+// the clip routes know only listed clips.
+TEST_F(Replay, RoutesActOnPostOnlyAndAnswerTheList) {
+  for (const char* v : kValues) {
+    std::lock_guard<std::mutex> l(fakeos::state().mu);
+    fakeos::state().reg[v] = "dword:0";
+  }
+  std::string p = clip("Captures/r.mp4", 5);
+  auto call = [](const char* m, const char* path, const std::string& q) {
+    return test::callRoute(http::addPlayRoutes, m, path, q);
+  };
+  size_t chords = fakechord::pressed().size();
+  for (const char* q : {"do=clip", "do=enable&v=1"}) {
+    Json j;
+    ASSERT_TRUE(parseJson(call("GET", "/api/replay", q).body, j)) << q;
+    EXPECT_EQ(j["enabled"], false) << q;
+    ASSERT_EQ(j["clips"].size(), 1u) << q;
+    EXPECT_EQ(j["clips"][0]["name"], "r.mp4");
+    EXPECT_FALSE(j["clips"][0].contains("up"));
+    EXPECT_EQ(j["busy"], "");
+    EXPECT_EQ(j["folder"], capturesDir());
+  }
+  EXPECT_EQ(fakechord::pressed().size(), chords) << "a GET pressed the chord";
+  Json j;
+  ASSERT_TRUE(parseJson(call("POST", "/api/replay", "do=enable&v=1").body, j));
+  EXPECT_EQ(j["enabled"], true);
+
+  http::Reply f = call("GET", "/api/clip", "id=" + gid(p));
+  EXPECT_EQ(f.file, p);
+  EXPECT_EQ(f.headers, (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "video/mp4"}}));
+  EXPECT_EQ(call("GET", "/api/clip", "id=nope").status, 404);
+  http::Reply up = call("POST", "/api/clip/upload", "id=nope");
+  EXPECT_EQ(up.status, 404);
+  EXPECT_NE(up.body.find("That clip is gone."), std::string::npos);
 }

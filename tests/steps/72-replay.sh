@@ -53,6 +53,11 @@ for v in AppCaptureEnabled HistoricalCaptureEnabled; do "$WINE" reg add "$DVR" /
 head -c 3000000 /dev/urandom >"$R/Videos/Captures/Match/round.mp4"
 head -c 1000 /dev/urandom >"$R/Videos/Captures/Match/old.mp4"
 touch -d '31 days ago' "$R/Videos/Captures/Match/old.mp4"
+# A folder link in Captures (Wine reports a Unix link as a reparse point, as
+# Windows does a junction) to a folder with a recent clip: never walked into.
+mkdir -p "$R/outside"
+head -c 1000 /dev/urandom >"$R/outside/behind.mp4"
+ln -s "$R/outside" "$R/Videos/Captures/linked"
 rm -rf "$DATA"
 mkdir -p "$DATA"
 printf '{"v": 5, "site": "%s", "discord": true, "games": {"hl.exe": {"name": "Counter-Strike", "keep": true}}}\n' "$SITE" >"$DATA/settings.json"
@@ -68,6 +73,7 @@ get "/api/replay?x=1" >"$TMP/replay.json"
 ID=$(jget '[c["id"] for c in d["clips"] if c["name"] == "round.mp4"][0]' <"$TMP/replay.json" 2>/dev/null)
 check "a clip written under Captures is listed (id $ID)" '[[ -n $ID ]]'
 check "... and one older than 30 days is not" '! grep -q old.mp4 "$TMP/replay.json"'
+check "... nor one behind a folder link in Captures" '! grep -q behind.mp4 "$TMP/replay.json" && [[ -n $ID ]]'
 check "the replay state says recording is off and names the folder" \
   '[[ $(jget "d[\"enabled\"]" <"$TMP/replay.json") == False && $(jget "d[\"folder\"]" <"$TMP/replay.json") == "C:\\replaystep\\Videos\\Captures" ]]'
 code=$(curl -s -m 30 -o "$TMP/part" -D "$TMP/part.h" -w '%{http_code}' -H 'Range: bytes=1000-1999' "$BASE/api/clip?id=$ID&k=$KEY")
@@ -136,9 +142,15 @@ echo old >"$T/old.tmp"
 echo recent >"$T/recent.tmp"
 touch -d '25 hours ago' "$T/old.tmp"
 touch -d '23 hours ago' "$T/recent.tmp"
+# A folder link deeper in the temp tree, to an old file outside it.
+mkdir -p "$T/deep" "$R/outside2"
+echo precious >"$R/outside2/precious.doc"
+touch -d '25 hours ago' "$R/outside2/precious.doc"
+ln -s "$R/outside2" "$T/deep/zz-link"
 r=$(api POST "/api/perf?do=temp")
 check "do=temp removes a 25-hour-old file and an empty new folder, keeps a 23-hour-old file" \
   '[[ ! -e $T/old.tmp && ! -e $T/emptynew && -e $T/recent.tmp && $r == *"\"files\":"* && $r == *"\"cleaned\":"* ]]'
+check "... and neither enters nor removes a folder link in it" '[[ -L $T/deep/zz-link && -e $R/outside2/precious.doc ]]'
 rm -rf "$T"
 
 # ---- keep running ----------------------------------------------------------

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "base/sha2.h"
+#include "core/services.h"
 #include "games/library.h"
 #include "games/perf.h"
+#include "games/replay.h"
 #include "os/files.h"
 #include "os/icon.h"
 #include "os/process.h"
@@ -133,9 +135,12 @@ void oldFile(const std::wstring& path) {
 
 }  // namespace
 
-// The temp clean-up never walks through a junction in the temp folder: the
-// old file behind it stays, and so does the junction.
-TEST(GamesWin, TempCleanUpNeverEntersAJunction) {
+// The temp clean-up and the clip walk never go through a junction: the old
+// file behind it stays, the clip behind it is not listed, and the junction
+// itself stays. A link ends the clean-up's walk of its folder, so the tree's
+// link is named to come last. Wine 8 makes no junction; the replay step checks
+// the same against a folder link, which Wine reports as a reparse point.
+TEST(GamesWin, TempCleanUpAndClipWalkNeverEnterAJunction) {
   wchar_t tmp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, tmp);
   std::wstring temp = tmp;
@@ -144,26 +149,51 @@ TEST(GamesWin, TempCleanUpNeverEntersAJunction) {
   wchar_t drive[MAX_PATH] = {};
   GetWindowsDirectoryW(drive, MAX_PATH);
   std::wstring outside = std::wstring(drive).substr(0, 3) + L"ombrel-junction-target";
-  std::wstring tree = temp + L"\\ombrel-junction", link = tree + L"\\link";
+  std::wstring tree = temp + L"\\ombrel-junction", link = tree + L"\\zz-link";
+  std::wstring captures = tree + L"\\Captures", clipLink = captures + L"\\linked";
   CreateDirectoryW(outside.c_str(), nullptr);
   CreateDirectoryW(tree.c_str(), nullptr);
+  CreateDirectoryW(captures.c_str(), nullptr);
   oldFile(outside + L"\\precious.doc");
   oldFile(tree + L"\\stale.tmp");
-  if (!makeJunction(link, outside)) {
+  HANDLE clip = CreateFileW((outside + L"\\behind.mp4").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  CloseHandle(clip);
+  auto cleanUp = [&] {
+    RemoveDirectoryW(link.c_str());
+    RemoveDirectoryW(clipLink.c_str());
     DeleteFileW((outside + L"\\precious.doc").c_str());
+    DeleteFileW((outside + L"\\behind.mp4").c_str());
     RemoveDirectoryW(outside.c_str());
     DeleteFileW((tree + L"\\stale.tmp").c_str());
+    RemoveDirectoryW(captures.c_str());
     RemoveDirectoryW(tree.c_str());
-    GTEST_SKIP() << "this Wine makes no junction (FSCTL_SET_REPARSE_POINT failed, error " << GetLastError() << ")";
+  };
+  if (!makeJunction(link, outside) || !makeJunction(clipLink, outside)) {
+    DWORD err = GetLastError();
+    cleanUp();
+    GTEST_SKIP() << "this Wine makes no junction (FSCTL_SET_REPARSE_POINT failed, error " << err << ")";
   }
+  // The clip walk: "My Video" names the tree, so its Captures holds the link.
+  // The value is put back as it was, type and all.
+  const wchar_t* shellKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  DWORD type = 0, size = sizeof(wchar_t) * 1024;
+  std::wstring was(1024, L'\0');
+  bool had = RegGetValueW(HKEY_CURRENT_USER, shellKey, L"My Video", RRF_RT_ANY | RRF_NOEXPAND, &type, was.data(),
+                          &size) == ERROR_SUCCESS;
+  RegSetKeyValueW(HKEY_CURRENT_USER, shellKey, L"My Video", REG_SZ, tree.c_str(), DWORD((tree.size() + 1) * 2));
+  scanClips(false);
+  auto [clips, busy] = clipList();
+  if (had) RegSetKeyValueW(HKEY_CURRENT_USER, shellKey, L"My Video", type, was.data(), size);
+  else RegDeleteKeyValueW(HKEY_CURRENT_USER, shellKey, L"My Video");
+  EXPECT_TRUE(clips.empty()) << clips.size() << " clip(s), the first " << (clips.empty() ? "" : clips[0].path);
+
   TempClean c = cleanTemp();
   EXPECT_GE(c.files, 1);
   EXPECT_EQ(GetFileAttributesW((tree + L"\\stale.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW((outside + L"\\precious.doc").c_str()), INVALID_FILE_ATTRIBUTES);
-  DWORD a = GetFileAttributesW(link.c_str());
-  EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) << a;
-  RemoveDirectoryW(link.c_str());
-  DeleteFileW((outside + L"\\precious.doc").c_str());
-  RemoveDirectoryW(outside.c_str());
-  RemoveDirectoryW(tree.c_str());
+  for (const std::wstring& l : {link, clipLink}) {
+    DWORD a = GetFileAttributesW(l.c_str());
+    EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) << a;
+  }
+  cleanUp();
 }
