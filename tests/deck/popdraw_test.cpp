@@ -99,6 +99,24 @@ TEST(PopDraw, GoldenPictures) {
   }
 }
 
+// The window keeps one cache for its life: drawn through it, the decks of the
+// table one after another (and back) come out as each does on its own.
+TEST(PopDraw, OneCacheDrawsLikeAFreshOne) {
+  auto table = popdecks::table();
+  DeckCfg otherSkin = table[4].deck;  // another picture behind the same keys
+  otherSkin.skin = popdecks::png(40, 30, [](int x, int y, uint8_t* p) { p[0] = uint8_t(x * 6), p[2] = uint8_t(y * 8), p[3] = 255; });
+  table.insert(table.begin() + 5, {"other skin", otherSkin});
+  const size_t n = table.size();
+  for (size_t i = n - 1; i-- > 0;) table.push_back(table[i]);
+  PopCache kept;
+  for (const auto& c : table) {
+    const PopLayout L = popLayout(c.deck);
+    std::vector<uint8_t> px(size_t(L.W) * L.H * 4, 0);
+    popDraw(c.deck, c.pressed, kept, px.data());
+    EXPECT_TRUE(px == shot(c.deck, c.pressed).px) << c.name;
+  }
+}
+
 // Pixels that follow straight from the drawing rules.
 TEST(PopDraw, ExactPixels) {
   auto byName = [](const std::string& n) {

@@ -140,6 +140,36 @@ TEST_F(PopOut, AToggleUnderWayDropsTogglesNotOpens) {
   EXPECT_EQ(fakeos::state().desk.windows.size(), 1u);
 }
 
+// A window thread that has not answered within 4 s: the panel's deck page
+// opens instead (the late window still comes).
+TEST_F(PopOut, NoAnswerWithin4sOpensThePanelsDeckPage) {
+  const std::string edge = edgeAndPanel();
+  static std::atomic<bool> go;
+  go = false;
+  fakeos::desk([](fakeos::Desktop& d) {
+    d.beforeShow = [](bool) {
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  openDeck();
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  go = true;
+  EXPECT_GE(waited, std::chrono::seconds(4));
+  auto fx = decktest::effects();
+  EXPECT_NE(std::find(fx.begin(), fx.end(),
+                      "start " + edge + " --app=http://127.0.0.1:5000/?k=abc&deck=1 --window-size=760,520"),
+            fx.end())
+      << ::testing::PrintToString(fx);
+  bool shown = false;
+  for (int i = 0; i < 500 && !shown; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fakeos::desk([&](fakeos::Desktop& d) { shown = !d.windows.empty() && d.windows[0].shown && d.windows[0].timers.count(1); });
+  }
+  EXPECT_TRUE(shown);
+  fakeos::desk([](fakeos::Desktop& d) { d.beforeShow = nullptr; });
+}
+
 TEST_F(PopOut, PlacementTable) {
   struct Row {
     int popX, popY;
