@@ -12,6 +12,11 @@
 //   BM_PressRepaintWarm    1.6 ms               1.6-1.8 ms
 //   BM_FirstPaint15        22 ms                6.4 ms
 //   BM_GripStepLargeDeck   13 ms (3 MiB deck)   11 ms (22 MiB of settings)
+// 2026-12-18, load average 12-17 on the 8 cores, with the pad picture kept
+// between paints and each picture digested once per paint (CPU time; wall
+// time in brackets, stretched by the load):
+//   BM_IdleTick 0.05 us; BM_PressRepaintWarm 0.90 ms (0.91 ms), before 1.7-2.3 ms;
+//   BM_FirstPaint15 7.1 ms (13 ms); BM_GripStepLargeDeck 9.7 ms (17-21 ms)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

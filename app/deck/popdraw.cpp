@@ -133,13 +133,17 @@ std::string tileKey(const DeckCfg& d, const std::string& img, int k) {
 }
 
 // Makes the missing tiles of the shown page, a few at once on their own
-// threads (decoding a picture is most of a first paint).
-void makeTiles(PopCache& cache, const DeckCfg& d, const std::vector<DeckBtn>& buttons, size_t count, int k) {
+// threads (decoding a picture is most of a first paint), and answers each
+// shown key's tile key (empty for a hidden key); digesting the pictures is
+// most of a press repaint, so it is done once.
+std::vector<std::string> makeTiles(PopCache& cache, const DeckCfg& d, const std::vector<DeckBtn>& buttons,
+                                   size_t count, int k) {
+  std::vector<std::string> keys(count);
   std::vector<std::pair<std::string, const std::string*>> todo;
   for (size_t i = 0; i < count; i++) {
     const std::string& img = buttons[i].img;
     if (img.empty() && d.empty == "hide") continue;
-    std::string key = tileKey(d, img, k);
+    std::string key = keys[i] = tileKey(d, img, k);
     if (cache.tiles.count(key)) continue;
     if (std::none_of(todo.begin(), todo.end(), [&](auto& t) { return t.first == key; })) todo.emplace_back(key, &img);
   }
@@ -159,6 +163,7 @@ void makeTiles(PopCache& cache, const DeckCfg& d, const std::vector<DeckBtn>& bu
   work();
   for (auto& t : pool) t.join();
   for (size_t i = 0; i < todo.size(); i++) cache.tiles.emplace(std::move(todo[i].first), std::move(made[i]));
+  return keys;
 }
 
 }  // namespace
@@ -225,6 +230,7 @@ const Image* popSkin(PopSkinCache& cache, const std::string& text) {
   cache.filled = true;
   cache.text = text;
   cache.pic.reset();
+  cache.made++;
   size_t comma = text.find(',');
   if (comma == std::string::npos) return nullptr;
   auto bytes = b64decode(std::string_view(text).substr(comma + 1));
@@ -341,16 +347,24 @@ uint64_t popHash(const DeckCfg& d, int pressed) {
 void popDraw(const DeckCfg& d, int pressed, PopCache& cache, uint8_t* px) {
   const PopLayout L = popLayout(d);
   if (cache.tiles.size() > kMaxTiles) cache.tiles.clear();
-  drawPad(d, L, popSkin(cache.skin, d.skin), px);
+  const Image* skin = popSkin(cache.skin, d.skin);
+  const std::string padKey = std::to_string(L.W) + "|" + std::to_string(L.H) + "|" + std::to_string(L.m) + "|" +
+                             std::to_string(d.round) + "|" + std::to_string(d.frameW) + "|" + d.frame + "|" +
+                             std::to_string(skin ? cache.skin.made : 0);
+  const size_t bytes = size_t(L.W) * size_t(L.H) * 4;
+  if (cache.padKey != padKey || cache.pad.size() != bytes) {
+    cache.pad.resize(bytes);
+    drawPad(d, L, skin, cache.pad.data());
+    cache.padKey = padKey;
+  }
+  std::copy(cache.pad.begin(), cache.pad.end(), px);
   if (!d.pages.empty() && L.cols > 0) {
     const auto& buttons = d.pages[size_t(L.page)].buttons;
-    makeTiles(cache, d, buttons, std::min(buttons.size(), size_t(L.cols) * size_t(L.rows)), L.k);
-    for (size_t i = 0; i < buttons.size(); i++) {
+    const auto keys = makeTiles(cache, d, buttons, std::min(buttons.size(), size_t(L.cols) * size_t(L.rows)), L.k);
+    for (size_t i = 0; i < keys.size(); i++) {
       const int row = int(i) / L.cols, col = int(i) % L.cols;
-      if (row >= L.rows) break;
-      const std::string& img = buttons[i].img;
-      if (img.empty() && d.empty == "hide") continue;
-      const auto& tile = cache.tiles.at(tileKey(d, img, L.k));
+      if (keys[i].empty()) continue;  // hidden
+      const auto& tile = cache.tiles.at(keys[i]);
       const bool down = int(i) == pressed;
       drawTile(tile, L.k, L.m + col * (L.k + kPopGap), L.m + row * (L.k + kPopGap) + (down ? 2 : 0), down ? 0.6 : 1,
                L.W, L.H, px);

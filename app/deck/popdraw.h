@@ -31,6 +31,7 @@ struct PopSkinCache {
   bool filled = false;
   std::string text;
   std::optional<Image> pic;
+  uint64_t made = 0;  // counts the texts taken, so a caller can tell a new picture
 };
 // The pad picture of a JPEG or PNG data URL, or null (empty, undecodable,
 // or more than 4000 pixels a side, which is never decoded).
@@ -47,10 +48,13 @@ std::vector<PopHit> popBar(int W, const std::vector<DeckPage>& pages, int cur);
 // clipped to the window.
 void popDrawBar(uint8_t* px, int W, int H, int y, const std::vector<DeckPage>& pages, int cur);
 
-// Finished tiles keyed by a digest of size, picture and look, and the skin.
+// Finished tiles keyed by a digest of size, picture and look, the skin, and
+// the last pad picture (a press repaint only lays the tiles over a copy).
 struct PopCache {
   std::unordered_map<std::string, std::vector<uint8_t>> tiles;
   PopSkinCache skin;
+  std::string padKey;
+  std::vector<uint8_t> pad;
 };
 
 // A 64-bit FNV-1a over everything the picture shows (page, grid, key side,

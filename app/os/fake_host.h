@@ -55,6 +55,7 @@ struct Desktop {
   int screenW = 1920, screenH = 1080;
   int cursorX = 0, cursorY = 0, cursorShape = 0;
   void* capture = nullptr;
+  void (*beforeShow)(bool on) = nullptr;  // called as show() begins (tests hold a show or hide there)
   std::set<int> keysDown;
   std::map<uint32_t, std::string> processes;  // process id -> full program path
   unsigned fgPid = 0;                          // the process of the foreground window

@@ -47,6 +47,12 @@ void present(Window w, const Dib& d, int x, int y) {
 }
 
 void show(Window w, bool on) {
+  void (*hold)(bool);
+  {
+    std::lock_guard<std::mutex> l(state().mu);
+    hold = state().desk.beforeShow;
+  }
+  if (hold) hold(on);
   std::lock_guard<std::mutex> l(state().mu);
   int i = indexOf(w);
   if (i >= 0 && size_t(i) < state().desk.windows.size()) state().desk.windows[size_t(i)].shown = on;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -12,6 +15,28 @@
 using namespace om;
 using popdecks::deck;
 using popdecks::page;
+
+// The largest single allocation while `watching`, seen through the
+// sanitizer's allocator hook (the decoders allocate with malloc).
+namespace {
+std::atomic<bool> watching{false};
+std::atomic<size_t> largest{0};
+}  // namespace
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
+namespace {
+void onMalloc(const volatile void*, size_t n) {
+  if (watching && n > largest) largest = n;
+}
+void onFree(const volatile void*) {}
+const bool allocationsSeen = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+}  // namespace
+#else
+namespace {
+const bool allocationsSeen = false;
+}  // namespace
+#endif
 
 namespace {
 
@@ -27,6 +52,14 @@ Shot shot(const DeckCfg& d, int pressed = -1) {
   PopCache cache;
   popDraw(d, pressed, cache, s.px.data());
   return s;
+}
+
+// The PNG with its header changed to claim w x h pixels (checksum mended).
+std::string claiming(std::string png, uint32_t w, uint32_t h) {
+  for (int i = 0; i < 4; i++) png[size_t(16 + i)] = char(w >> (24 - 8 * i)), png[size_t(20 + i)] = char(h >> (24 - 8 * i));
+  const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+  for (int i = 0; i < 4; i++) png[size_t(29 + i)] = char(crc >> (24 - 8 * i));
+  return png;
 }
 
 // Pixel (x, y) as B, G, R, A.
@@ -63,6 +96,24 @@ TEST(PopDraw, GoldenPictures) {
     auto it = golden.find(c.name);
     if (it == golden.end()) ADD_FAILURE() << "{\"" << c.name << "\", \"" << h << "\"},";
     else EXPECT_EQ(it->second, h) << c.name;
+  }
+}
+
+// The window keeps one cache for its life: drawn through it, the decks of the
+// table one after another (and back) come out as each does on its own.
+TEST(PopDraw, OneCacheDrawsLikeAFreshOne) {
+  auto table = popdecks::table();
+  DeckCfg otherSkin = table[4].deck;  // another picture behind the same keys
+  otherSkin.skin = popdecks::png(40, 30, [](int x, int y, uint8_t* p) { p[0] = uint8_t(x * 6), p[2] = uint8_t(y * 8), p[3] = 255; });
+  table.insert(table.begin() + 5, {"other skin", otherSkin});
+  const size_t n = table.size();
+  for (size_t i = n - 1; i-- > 0;) table.push_back(table[i]);
+  PopCache kept;
+  for (const auto& c : table) {
+    const PopLayout L = popLayout(c.deck);
+    std::vector<uint8_t> px(size_t(L.W) * L.H * 4, 0);
+    popDraw(c.deck, c.pressed, kept, px.data());
+    EXPECT_TRUE(px == shot(c.deck, c.pressed).px) << c.name;
   }
 }
 
@@ -198,6 +249,19 @@ TEST(PopDraw, BadPictures) {
   Shot plain = shot(d);
   d.skin = "data:image/png;base64," + b64encode(huge);
   EXPECT_EQ(shot(d).px, plain.px);
+
+  // A skin of 5000 x 3000 and a key picture of 100000 pixels a side draw the
+  // plain pad and the dark tile, and neither is ever decoded: no allocation
+  // comes near their size.
+  DeckCfg big = deck({page("Main", 5, 3)});
+  big.skin = "data:image/png;base64," + b64encode(claiming(*b64decode(strip(4000).substr(22)), 5000, 3000));
+  big.pages[0].buttons[0].img = bad[0];
+  largest = 0, watching = true;
+  Shot drawn = shot(big);
+  watching = false;
+  EXPECT_EQ(drawn.px, plain.px);
+  if (!allocationsSeen) GTEST_SKIP() << "allocations are seen only under the address sanitizer";
+  EXPECT_LT(largest.load(), size_t(4) << 20) << "the largest allocation while drawing";
 }
 
 // The paint hash sees everything drawn, each part apart from the next.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "core/paths.h"
 #include "core/services.h"
@@ -36,6 +40,17 @@ struct PopOut : ::testing::Test {
     s = snapshot();
     return s->deck;
   }
+  // An Edge program file for app windows, and the panel's address.
+  static std::string edgeAndPanel() {
+    const std::string dir = dataDir() + "/local/Microsoft/Edge/Application";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/msedge.exe") << "x";
+    for (const char* v : {"ProgramFiles(x86)", "ProgramFiles"}) ::unsetenv(v);
+    ::setenv("LOCALAPPDATA", (dataDir() + "/local").c_str(), 1);
+    std::ofstream(dataDir() + "/panel.url") << "http://127.0.0.1:5000/?k=abc\n";
+    return dir + "/msedge.exe";
+  }
+  void TearDown() override { ::unsetenv("LOCALAPPDATA"); }
   static void pages(std::vector<DeckPage> p, int key = 64) {
     update([&](Config& c) {
       c.deck.pages = std::move(p);
@@ -82,13 +97,77 @@ TEST_F(PopOut, ShowHideAndFallback) {
   decktest::fresh();
   popForget();
   fakeos::failCall("newPopupWindow");
-  std::ofstream(dataDir() + "/panel.url") << "http://127.0.0.1:5000/?k=abc\n";
+  const std::string edge = edgeAndPanel();
   openDeck();
   EXPECT_EQ(popView().win, nullptr);
   fx = decktest::effects();
+  EXPECT_NE(std::find(fx.begin(), fx.end(),
+                      "start " + edge + " --app=http://127.0.0.1:5000/?k=abc&deck=1 --window-size=760,520"),
+            fx.end())
+      << ::testing::PrintToString(fx);
   bool opened = false;
   for (auto& e : fx) opened |= e.find("http://127.0.0.1:5000/?k=abc&deck=1") != std::string::npos;
   EXPECT_TRUE(opened) << ::testing::PrintToString(fx);
+}
+
+// One show or hide at a time: a toggle while one is under way is dropped at
+// once, an open waits its turn (so an open right after the hotkey hid the
+// window still shows it).
+TEST_F(PopOut, AToggleUnderWayDropsTogglesNotOpens) {
+  openDeck();
+  ASSERT_TRUE(win().shown);
+  static std::atomic<int> stage;
+  stage = 0;
+  fakeos::desk([](fakeos::Desktop& d) {
+    d.beforeShow = [](bool on) {
+      if (on) return;
+      stage = 1;  // the hide is held here until the test lets it go
+      while (stage != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  });
+  std::thread hide(toggleDeck);
+  while (stage != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto second = std::async(std::launch::async, toggleDeck);
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(3)), std::future_status::ready) << "a second toggle waited";
+  std::thread open(openDeck);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the open is waiting by now
+  stage = 2;
+  hide.join();
+  open.join();
+  second.wait();
+  fakeos::desk([](fakeos::Desktop& d) { d.beforeShow = nullptr; });
+  EXPECT_TRUE(win().shown);
+  EXPECT_EQ(fakeos::state().desk.windows.size(), 1u);
+}
+
+// A window thread that has not answered within 4 s: the panel's deck page
+// opens instead (the late window still comes).
+TEST_F(PopOut, NoAnswerWithin4sOpensThePanelsDeckPage) {
+  const std::string edge = edgeAndPanel();
+  static std::atomic<bool> go;
+  go = false;
+  fakeos::desk([](fakeos::Desktop& d) {
+    d.beforeShow = [](bool) {
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  openDeck();
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  go = true;
+  EXPECT_GE(waited, std::chrono::seconds(4));
+  auto fx = decktest::effects();
+  EXPECT_NE(std::find(fx.begin(), fx.end(),
+                      "start " + edge + " --app=http://127.0.0.1:5000/?k=abc&deck=1 --window-size=760,520"),
+            fx.end())
+      << ::testing::PrintToString(fx);
+  bool shown = false;
+  for (int i = 0; i < 500 && !shown; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fakeos::desk([&](fakeos::Desktop& d) { shown = !d.windows.empty() && d.windows[0].shown && d.windows[0].timers.count(1); });
+  }
+  EXPECT_TRUE(shown);
+  fakeos::desk([](fakeos::Desktop& d) { d.beforeShow = nullptr; });
 }
 
 TEST_F(PopOut, PlacementTable) {
@@ -141,6 +220,18 @@ TEST_F(PopOut, HitTestsPressesAndPages) {
   EXPECT_EQ(popProc(w, 132, 0, at(wx + 20, wy + 20)), 1);
   EXPECT_EQ(popProc(w, 132, 0, at(wx + 5, wy + 5)), 2);
   EXPECT_EQ(popProc(w, 132, 0, at(wx + 380, wy + 276)), 1);
+  // The cursor: a sizing arrow over the grip, a hand elsewhere in the client
+  // area; other hit codes are left to the system.
+  struct Cur {
+    int x, y, hit;
+    intptr_t ret;
+    int shape;
+  } curs[] = {{380, 276, 1, 1, 32642}, {30, 30, 1, 1, 32649}, {5, 5, 1, 1, 32649}, {380, 276, 2, 0, 0}};
+  for (const Cur& c : curs) {
+    fakeos::desk([&](fakeos::Desktop& s) { s.cursorX = wx + c.x, s.cursorY = wy + c.y, s.cursorShape = 0; });
+    EXPECT_EQ(popProc(w, 32, uintptr_t(w), c.hit), c.ret) << c.x << "," << c.y << " hit " << c.hit;
+    EXPECT_EQ(fakeos::state().desk.cursorShape, c.shape) << c.x << "," << c.y << " hit " << c.hit;
+  }
   // A key with a picture and no action asks to be set up, and is drawn pressed.
   const int before = popView().paints;
   popProc(w, 514, 0, at(30, 30));
@@ -255,6 +346,19 @@ TEST_F(PopOut, GripDragMenuAndMove) {
     popProc(w, 165, 0, 0);
   }
   EXPECT_EQ((std::pair<int, int>{deck().pages[0].cols, deck().pages[0].rows}), (std::pair<int, int>{2, 6}));
+  EXPECT_EQ(fakeos::state().desk.lastMenu,
+            (std::vector<std::string>{"10* A", "11 B", "12 C", "13 D", "-", "1 Next page", "2 Previous page", "-",
+                                      "60 Add a row", "61 Remove a row", "62 Add a column", "63 Remove a column", "-",
+                                      "50 Always on top", "51 Bigger keys", "52 Smaller keys", "53 Edit in Ombrel…",
+                                      "-", "99 Close"}));
+  // "Edit in Ombrel…" opens the panel in a large app window.
+  const std::string edge = edgeAndPanel();
+  fakeos::desk([&](fakeos::Desktop& s) { s.menuChoice = 53; });
+  popProc(w, 517, 0, 0);
+  auto fx = decktest::effects();
+  EXPECT_NE(std::find(fx.begin(), fx.end(), "start " + edge + " --app=http://127.0.0.1:5000/?k=abc --window-size=1280,860"),
+            fx.end())
+      << ::testing::PrintToString(fx);
   fakeos::desk([&](fakeos::Desktop& s) { s.menuChoice = 13; });
   popProc(w, 517, 0, 0);
   EXPECT_EQ(deck().popPage, 3);
