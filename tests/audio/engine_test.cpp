@@ -28,7 +28,9 @@ namespace {
 void onMalloc(const volatile void*, size_t) {
   if (counting) allocations++;
 }
-const int hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, nullptr);
+void onFree(const volatile void*) {}
+// The sanitizer installs nothing unless both hooks are given.
+const int hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
 }  // namespace
 #else
 // The replacement pair below is matched; GCC cannot see that through inlining.
@@ -221,6 +223,9 @@ TEST(VoiceEngine, NoOutputsStillMetersAndNeverAllocates) {
     voiceEngineRound(r.e);
     counting = false;
   }
+#if defined(__SANITIZE_ADDRESS__)
+  ASSERT_NE(hooked, 0) << "the allocation hook is not in place, so nothing was counted";
+#endif
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_GT(state()["in"].get<double>(), 0.2);
   EXPECT_GT(state()["f0"].get<double>(), 100);
