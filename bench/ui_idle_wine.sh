@@ -79,6 +79,11 @@
 # same settings looks no hotkey up, the crosshair code is compared in place.
 # CPU, ROUNDS=3 and 10 s, before (copied aside, BEFORE=) and after in the same
 # rounds (medians, process + server):
+#   load 16.9 -> 13.2  bare 5.24 %, before 6.81 % (1.30), after 6.50 % (1.24)
+#   load 21.0 -> 15.6  bare 6.06 %, before 8.27 % (1.36), after 7.32 % (1.21)
+# (HUD all on above idle: before +1.31 / +1.18 %, after +1.31 / +1.78 %.) At
+# this load the bare loop's own frame rate falls, which lowers every ratio
+# against the quieter runs above; before and after moved by 5 and 11 %.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh
