@@ -84,6 +84,14 @@
 # (HUD all on above idle: before +1.31 / +1.18 %, after +1.31 / +1.78 %.) At
 # this load the bare loop's own frame rate falls, which lowers every ratio
 # against the quieter runs above; before and after moved by 5 and 11 %.
+# Then on a quiet machine (load 4.6 -> 0.6): bare 2.19 %, before 2.99 %
+# (1.37), after 2.98 % (1.36), HUD all on +0.30 / +0.41 %: there the two are
+# within the noise of 10 s runs (a tick of 10 ms is 0.1 % here), and the
+# earlier build itself read 1.37, under the 1.50 and 1.52 of the runs above.
+# What is left above the bare loop is the frame rate (125 against about 105)
+# and the per-request cost of a larger process; the requests themselves
+# (select, the input time every second frame, the wake mask every fourth) are
+# fewer than the bare loop's.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh
