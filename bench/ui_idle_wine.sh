@@ -7,7 +7,10 @@
 # all ten entries, keys panel, notes panel): that run's cost above the idle one.
 #   [ROUNDS=n] bench/ui_idle_wine.sh [seconds]   (build/win/ombrel.exe must exist)
 # With COUNT=1 it also counts the Wine server requests of one idle frame of
-# each (WINEDEBUG=+server, over the same seconds).
+# each (WINEDEBUG=+server, over the same seconds). With BEFORE=path/ombrel.exe
+# (an earlier build, copied aside) each round measures that one too, idle and
+# with the HUD on, between the bare loop and the current build, so that both
+# see the same load.
 #
 # Measured 2026-12-17 on the 8-core build machine with other builds running
 # (load average 15-26, which moves the bare loop itself between 4.1 and 6.1 %),
@@ -59,6 +62,36 @@
 # 1.11 / 1.63 / 1.29 / 1.52 / 1.03, and one ROUNDS=3 run 1.39 and +1.58 %.) What an idle frame still costs above the bare loop is the
 # program's own work between waits (about a tenth of its CPU time) and the
 # message and input questions; with the HUD on, the window calls above.
+# Where the idle CPU went then (2026-12-17, per thread from /proc/<pid>/task,
+# perf over 30 s): the UI thread had 94 % of the process's time, every other
+# thread together 6 %. Under Wine on this machine a call to the system costs
+# some 20 us, so the UI thread's 8.2 system calls an idle frame (a request is
+# four: signal mask twice, write, read) against the bare loop's 9 are most of
+# both; but the program's periodic timer gives 125 frames a second where the
+# bare loop, setting its timer again after each wake, gets 95 to 105, so the
+# program pays for more frames. Beyond the calls: a new thread every 4 s for
+# the Discord presence step (each Wine thread start clears its 1 MB stack: 240
+# page faults and some 5 ms, the only page faults of an idle minute), and the
+# hotkeys looking up every key name in two maps each frame (a fifth of the
+# program's own code time), the crosshair code copied each frame.
+# Then: the presence step (and program-path learning) runs on one worker that
+# takes the newest task, a frame whose keys answer as in the last one under the
+# same settings looks no hotkey up, the crosshair code is compared in place.
+# CPU, ROUNDS=3 and 10 s, before (copied aside, BEFORE=) and after in the same
+# rounds (medians, process + server):
+#   load 16.9 -> 13.2  bare 5.24 %, before 6.81 % (1.30), after 6.50 % (1.24)
+#   load 21.0 -> 15.6  bare 6.06 %, before 8.27 % (1.36), after 7.32 % (1.21)
+# (HUD all on above idle: before +1.31 / +1.18 %, after +1.31 / +1.78 %.) At
+# this load the bare loop's own frame rate falls, which lowers every ratio
+# against the quieter runs above; before and after moved by 5 and 11 %.
+# Then on a quiet machine (load 4.6 -> 0.6): bare 2.19 %, before 2.99 %
+# (1.37), after 2.98 % (1.36), HUD all on +0.30 / +0.41 %: there the two are
+# within the noise of 10 s runs (a tick of 10 ms is 0.1 % here), and the
+# earlier build itself read 1.37, under the 1.50 and 1.52 of the runs above.
+# What is left above the bare loop is the frame rate (125 against about 105)
+# and the per-request cost of a larger process; the requests themselves
+# (select, the input time every second frame, the wake mask every fourth) are
+# fewer than the bare loop's.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/wine.sh
@@ -66,6 +99,7 @@ ombrel_display
 ombrel_prefix
 secs=${1:-10}
 EXE=$(realpath "${BUILD:-build}/win/ombrel.exe")
+OLD=${BEFORE:+$(realpath "$BEFORE")}
 LOOP=$(realpath "${BUILD:-build}/win/ombrel_idleloop.exe")
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
@@ -93,6 +127,16 @@ measure() {
   awk -v n="$name" -v p=$((p1-p0)) -v s=$((s1-s0)) -v hz="$hz" -v a="$t0" -v b="$t1" 'BEGIN {
     w = b - a
     printf "%-11s %6.2f %% of one core; wineserver: %6.2f %%; together %6.2f %% (over %.1f s)\n", n ":", 100*p/hz/w, 100*s/hz/w, 100*(p+s)/hz/w, w }'
+}
+
+# The same, tried up to three times: now and then the program or its server
+# is not there yet when the measurement starts.
+measured() {
+  local r
+  for _ in 1 2 3; do
+    r=$(measure "$@") && break
+  done
+  echo "$r"
 }
 
 # requests NAME PROGRAM [ARGS]: Wine server requests per 8 ms frame, by kind.
@@ -146,21 +190,36 @@ JSON
 # of them by a fifth or more).
 together() { sed 's/.*together *\([0-9.]*\) %.*/\1/'; }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-A= B= C=
+A= B= C= D= E=
 for ((round = 1; round <= ${ROUNDS:-1}; round++)); do
   rm -f "$DATA/settings.json"
-  a=$(measure "bare loop" "$LOOP")
-  b=$(measure "ombrel.exe" "$EXE" --tray)
+  a=$(measured "bare loop" "$LOOP")
+  if [[ -n $OLD ]]; then
+    d=$(measured "before" "$OLD" --tray)
+    hudOn
+    e=$(measured "HUD before" "$OLD" --tray)
+    rm -f "$DATA/settings.json"
+  fi
+  b=$(measured "ombrel.exe" "$EXE" --tray)
   hudOn
-  c=$(measure "HUD all on" "$EXE" --tray)
+  c=$(measured "HUD all on" "$EXE" --tray)
   rm -f "$DATA/settings.json"
   echo "$a"
+  [[ -n $OLD ]] && echo "$d" && echo "$e"
   echo "$b"
   echo "$c"
   A+="$(echo "$a" | together) " B+="$(echo "$b" | together) " C+="$(echo "$c" | together) "
+  [[ -n $OLD ]] && D+="$(echo "$d" | together) " E+="$(echo "$e" | together) "
 done
 a=$(echo $A | tr ' ' '\n' | median) b=$(echo $B | tr ' ' '\n' | median) c=$(echo $C | tr ' ' '\n' | median)
 [[ ${ROUNDS:-1} -gt 1 ]] && echo "medians over ${ROUNDS} rounds (process + server): bare loop $a %, ombrel.exe $b %, HUD all on $c %"
+if [[ -n $OLD ]]; then
+  d=$(echo $D | tr ' ' '\n' | median) e=$(echo $E | tr ' ' '\n' | median)
+  [[ ${ROUNDS:-1} -gt 1 ]] && echo "medians of the earlier build: idle $d %, HUD all on $e %"
+  awk -v a="$a" -v d="$d" -v e="$e" 'BEGIN {
+    printf "earlier build / bare loop (process + server): %.2f\n", d / a
+    printf "earlier build, every HUD entry on, above idle: %+.2f %% of one core\n", e - d }'
+fi
 awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
   printf "ombrel.exe / bare loop (process + server): %.2f\n", b / a
   printf "every HUD entry on, above idle (process + server): %+.2f %% of one core\n", c - b }'

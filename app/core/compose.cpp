@@ -62,7 +62,7 @@ void hidePanel(PanelWin& p) { p.set(false, "", 0, 0, 0, 0, nullptr); }
 
 void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const GameCfg* game) {
   const KeyReader& down = actionServices().keyDown;
-  std::string code = crosshairCode(c, game);
+  const std::string& code = crosshairCode(c, game);  // no copy a frame
   if (code != s.code || !s.hasDoc) {
     auto [doc, ok] = decodeCode(code);
     if (ok) s.doc = doc, s.code = code, s.hasDoc = true;
@@ -231,10 +231,11 @@ const GameCfg* gameInFront(const Config& c) {
   return it != c.games.end() && !it->second.off ? &it->second : nullptr;
 }
 
-std::string crosshairCode(const Config& c, const GameCfg* game) {
+const std::string& crosshairCode(const Config& c, const GameCfg* game) {
+  static const std::string none;
   if (game && !game->xhair.empty() && game->xhair != "off") return game->xhair;
   if (c.active >= 0 && size_t(c.active) < c.list.size()) return c.list[size_t(c.active)].code;
-  return "";
+  return none;
 }
 
 double fireCurve(double ms, double fireMs, bool held) {

@@ -72,7 +72,7 @@ void resetComposition();
 const GameCfg* gameInFront(const Config& c);
 // The crosshair code: the per-game one when set (and not "off"), else the
 // active saved crosshair's.
-std::string crosshairCode(const Config& c, const GameCfg* game);
+const std::string& crosshairCode(const Config& c, const GameCfg* game);
 // The shot bloom at `ms` milliseconds after the press (button released): up
 // over the first quarter, down over the rest; 1 while the button is held.
 double fireCurve(double ms, double fireMs, bool held);

@@ -4,11 +4,10 @@
 #include "core/context.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "base/lower.h"
+#include "base/newest.h"
 #include "core/frame_hooks.h"
 #include "core/paths.h"
 #include "core/repair.h"
@@ -64,36 +63,9 @@ struct KnownForeground {
 KnownForeground known;  // UI thread only
 
 // Program-path learning runs on one worker that takes the newest request.
-struct Learner {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool pending = false;
-  unsigned pid = 0;
-  std::string exe;
-  bool started = false;
-};
-
 void learnLater(unsigned pid, const std::string& exe) {
-  // Never destroyed: its worker waits on it for the life of the process.
-  static Learner& L = *new Learner;
-  std::lock_guard<std::mutex> l(L.mu);
-  L.pid = pid, L.exe = exe, L.pending = true;
-  if (!L.started) {
-    L.started = true;
-    std::thread([] {
-      for (;;) {
-        unsigned p;
-        std::string e;
-        {
-          std::unique_lock<std::mutex> w(L.mu);
-          L.cv.wait(w, [] { return L.pending; });
-          p = L.pid, e = std::move(L.exe), L.pending = false;
-        }
-        learnRunning(p, e);
-      }
-    }).detach();
-  }
-  L.cv.notify_one();
+  static NewestWorker& w = *new NewestWorker;
+  runNewest(w, [pid, exe] { learnRunning(pid, exe); });
 }
 
 bool isMediaPlayer(const std::string& exe) {
@@ -165,7 +137,12 @@ void presenceStep(const Config& c, const GameCfg* game, const os::Foreground& fg
 ContextServices& contextServices() {
   static ContextServices s = [] {
     ContextServices v;
-    v.runTask = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); };
+    // The presence step every few seconds: one worker, not a new thread each
+    // time (under Wine a thread costs milliseconds to start).
+    v.runTask = [](std::function<void()> fn) {
+      static NewestWorker& w = *new NewestWorker;
+      runNewest(w, std::move(fn));
+    };
     v.learn = learnLater;
     v.boost = boostPid;
     v.setDisplay = [](const std::optional<DispProf>& p) { return setDisplay(p ? &*p : nullptr); };

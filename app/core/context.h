@@ -26,7 +26,9 @@ std::string fullscreenGame(uintptr_t hwnd, const std::string& exe, const std::ve
 
 // The calls the step makes outside the UI thread's own state; tests put fakes in.
 struct ContextServices {
-  std::function<void(std::function<void()>)> runTask;  // a task of its own, not waited for
+  // a task off the UI thread, not waited for (the presence step: one worker, a
+  // newer task replaces one that has not started)
+  std::function<void(std::function<void()>)> runTask;
   std::function<void(unsigned pid, const std::string& exe)> learn;  // queued to one worker
   std::function<void(unsigned pid)> boost;
   std::function<bool(const std::optional<DispProf>&)> setDisplay;

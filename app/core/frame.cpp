@@ -153,7 +153,7 @@ bool uiFrame(UiLoop& u, int& waitMs) {
   f.now = u.clock();
   f.fast = false;
   // The keys this frame reads are read again only where input has arrived.
-  os::keyFrame();
+  f.keysNew = os::keyFrame();
 
   if (f.due(Step::Monitors)) publishMonitors(u);
   int mi = f.cfg->monitor;

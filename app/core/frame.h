@@ -55,6 +55,7 @@ struct Frame {
   Overlays* wins = nullptr;
   Periodic* steps = nullptr;
   bool fast = false;  // set by the composition while the lens or the fire animation runs
+  bool keysNew = true;  // a key may answer otherwise than in the last frame (os::keyFrame)
 
   bool due(Step s) { return steps->due(s, now); }
   void rerun(Step s) { steps->rerun(s); }

@@ -127,7 +127,13 @@ void runActions(Hotkeys& hk, Frame& f, const std::optional<std::string>& action,
     if (s < 0) s = sv.keyDown(vk) ? 1 : 0;
     return s == 1;
   };
-  auto key = [&](const char* name) { return pressed(hk, *f.cfg, name, down); };
+  // Keys that answer as in the last frame, bound as then, fire nothing and
+  // leave the press memory as it is: they are not looked up at all.
+  const Snapshot start = f.cfg;
+  const bool keysStill = !f.keysNew && hk.still.cfg && hk.still.cfg == start.cfg;
+  auto key = [&](const char* name) {
+    return !(keysStill && f.cfg.cfg == start.cfg) && pressed(hk, *f.cfg, name, down);
+  };
   auto voiceToast = [&] {
     if (f.cfg->voice.on) flash("Voice: " + voiceName(*f.cfg, sv.builtinVoices()), kPink);
     else flash("Voice changer OFF", kGrey);
@@ -264,6 +270,7 @@ void runActions(Hotkeys& hk, Frame& f, const std::optional<std::string>& action,
       else flash("Keep running: OFF \xC2\xB7 " + k.exe, kGrey);
     }
   }
+  hk.still = f.cfg.cfg == start.cfg ? start : Snapshot{};
 }
 
 void actionsAndHotkeys(Frame& f, const std::optional<std::string>& action) {

@@ -30,6 +30,10 @@ bool modsExact(const Key& k, const KeyReader& down);
 // Press memory per hotkey name; UI thread only.
 struct Hotkeys {
   std::map<std::string, bool> held;
+  // The settings the last frame's hotkeys were all read under (none when they
+  // changed within that frame): with the same settings and keys that answer as
+  // then, no hotkey can fire and none is read.
+  Snapshot still;
 };
 // True on the poll where the named key goes down with its modifiers; unbound
 // names (missing or vk <= 0) never fire and leave the memory alone.

@@ -29,7 +29,9 @@ void keybdEvent(int vk, uint32_t flags);
 // this thread answers a key it has already read from memory for as long as no
 // keyboard or mouse input has arrived since: an idle frame then asks the
 // system one question instead of one for each key. Threads that never call it
-// read every key afresh.
-void keyFrame();
+// read every key afresh. True when a key may answer otherwise than in the last
+// frame (input has arrived, or the keys were read afresh); false when every key
+// answers as it did then.
+bool keyFrame();
 
 }  // namespace om::os

@@ -1,5 +1,8 @@
 #include "os/input_host.h"
 
+#include <optional>
+#include <set>
+
 #include "os/fake_host.h"
 #include "os/input.h"
 
@@ -35,6 +38,15 @@ void keybdEvent(int vk, uint32_t flags) {
   fakeinput::input().events.emplace_back(vk, flags);
 }
 
-void keyFrame() {}  // the fake's keys cost nothing to read
+// The fake's keys cost nothing to read; like the system's, they answer as in
+// the last frame until the fake desktop's keys change.
+bool keyFrame() {
+  thread_local std::optional<std::set<int>> last;
+  std::lock_guard<std::mutex> l(fakeos::state().mu);
+  const std::set<int>& now = fakeos::state().desk.keysDown;
+  if (last && *last == now) return false;
+  last = now;
+  return true;
+}
 
 }  // namespace om::os

@@ -47,9 +47,9 @@ bool keyDown(int vk) {
   return s == 1;
 }
 
-void keyFrame() {
+bool keyFrame() {
   KeyMemory& m = tKeys;
-  if (m.framed && !m.live && ++m.frames < kQuietStride) return;
+  if (m.framed && !m.live && ++m.frames < kQuietStride) return false;
   m.frames = 0;
   auto lastInput = WINPROC(GetLastInputInfo);
   LASTINPUTINFO li{};
@@ -58,11 +58,12 @@ void keyFrame() {
   const DWORD now = GetTickCount();
   m.live = !known || now - li.dwTime < kRecentMs;
   if (m.framed && known && li.dwTime == m.input && !m.live && now - m.forgot < kRefreshMs)
-    return;  // nothing has arrived since the keys were read
+    return false;  // nothing has arrived since the keys were read
   m.framed = true;
   m.input = li.dwTime;
   m.forgot = now;
   std::fill(std::begin(m.state), std::end(m.state), int8_t(-1));
+  return true;
 }
 
 static_assert(sizeof(INPUT) == (sizeof(void*) == 8 ? 40 : 28), "SendInput record size");

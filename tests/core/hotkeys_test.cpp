@@ -156,6 +156,23 @@ TEST_F(Hotkey, FiresOnThePressEdgeOnly) {
   EXPECT_FALSE(snapshot()->show);
 }
 
+// Frames whose keys answer as in the last one are not looked at again; a
+// binding made meanwhile still fires for a key that was already down.
+TEST_F(Hotkey, ABindingMadeWhileItsKeyIsHeldFiresAtTheNextFrame) {
+  update([](Config& c) { c.keys["next"].vk = 0; });
+  const int active = snapshot()->active;
+  test::FrameLoop l;
+  l.frame({120});
+  l.frame({120});
+  EXPECT_EQ(snapshot()->active, active);
+  update([](Config& c) { c.keys["next"].vk = 120; });
+  l.frame({120});
+  EXPECT_EQ(snapshot()->active, active + 1);
+  l.frame({120});
+  l.frame({120});
+  EXPECT_EQ(snapshot()->active, active + 1);
+}
+
 TEST_F(Hotkey, ModifierRules) {
   test::FrameLoop l;
   l.frame({C, S, A, 79});  // "panel" wants exactly Ctrl + Shift
