@@ -142,6 +142,14 @@ TEST_F(Replay, AfterClipReportsTheWhyOfNoClip) {
 }
 
 TEST_F(Replay, TwoClipTasksReportOneClipOnce) {
+  // Every chord's task starts at the same second, however slow the machine.
+  auto nowWas = gClipNow;
+  const int64_t start = gClipNow();
+  gClipNow = [start] { return start; };
+  struct Back {
+    std::function<int64_t()> f;
+    ~Back() { gClipNow = f; }
+  } back{nowWas};
   clip("Captures/new.mp4", 1);
   afterClip();
   EXPECT_EQ(clipFail(), "");
