@@ -9,15 +9,9 @@
 
 #include "core/services.h"
 #include "games/keep.h"
+#include "win/beside.h"
 
 namespace {
-
-std::wstring beside(const wchar_t* name) {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring p = self;
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + name;
-}
 
 std::vector<std::string> logLines(const std::wstring& path) {
   std::ifstream f(path.c_str());

@@ -10,15 +10,9 @@
 #include "core/config.h"
 #include "core/services.h"
 #include "games/discord.h"
+#include "win/beside.h"
 
 namespace {
-
-std::wstring beside(const wchar_t* name) {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring p = self;
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + name;
-}
 
 struct Fake {
   PROCESS_INFORMATION pi{};
