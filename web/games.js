@@ -132,7 +132,7 @@
   const doc = document;
   const enc = encodeURIComponent;
 
-  const st = { src: 'all', q: '', sort: 'name', sum: {}, loading: false, sig: '', artV: 0 };
+  const st = { src: 'all', q: '', sort: 'name', sum: {}, loading: false, sig: '', artV: 0, moreT: 0 };
   const artURL = (id, kind) => '/api/art?id=' + enc(id) + '&t=' + (kind || 'cover') + (st.artV ? '&r=' + st.artV : '');
   const gamesOf = () => (O.C && O.C.games) || {};
   const shown = () => allGames(O.libList ? O.libList() : [], gamesOf());
@@ -288,6 +288,8 @@
     const all = shown();
     const list = sortGames(filterGames(all, st.src, st.q, games), st.sort, st.sum);
     $('#gm-count').textContent = countLine(st.loading || (O.libBusy && O.libBusy()), all.length, Object.keys(games).length);
+    clearTimeout(st.moreT);
+    g.removeAttribute('aria-busy');
     g.textContent = '';
     g.classList.remove('none');
     if (!list.length) {
@@ -296,11 +298,28 @@
       else if (st.src !== 'all' || words(st.q).length) g.appendChild(el('div', 'empty', 'No games match that.'));
       else emptyBox(g);
     } else {
-      const frag = doc.createDocumentFragment();
-      for (const gm of list) frag.appendChild(card(gm, games, fg));
-      g.appendChild(frag);
+      addCards(g, list, 0, games, fg);
     }
     kept();
+  }
+
+  // Cards go in a few hundred at a time: the first screenful at once, the
+  // rest on the following turns of the event loop, so that a long library
+  // shows and scrolls without waiting for its last card. The grid says it is
+  // busy until every card is in; a new draw drops what an earlier one had
+  // left to add.
+  const FIRST_CARDS = 120, MORE_CARDS = 250;
+  function addCards(g, list, from, games, fg) {
+    const to = Math.min(list.length, from + (from ? MORE_CARDS : FIRST_CARDS));
+    const frag = doc.createDocumentFragment();
+    for (let i = from; i < to; i++) frag.appendChild(card(list[i], games, fg));
+    g.appendChild(frag);
+    if (to < list.length) {
+      g.setAttribute('aria-busy', 'true');
+      st.moreT = setTimeout(() => addCards(g, list, to, games, fg), 0);
+    } else {
+      g.removeAttribute('aria-busy');
+    }
   }
 
   function kept() {

@@ -7,6 +7,7 @@
 
 #include "audio/voiceengine.h"
 #include "audio/voicefx.h"
+#include "allocseen.h"
 #include "core/services.h"
 #include "fakeaudio_util.h"
 #include "sfx_util.h"
@@ -22,15 +23,10 @@ thread_local bool counting = false;
 std::atomic<long> allocations{0};
 }  // namespace
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                        void (*)(const volatile void*));
 namespace {
-void onMalloc(const volatile void*, size_t) {
+const bool hooked = allocseen::watch([](size_t) {
   if (counting) allocations++;
-}
-void onFree(const volatile void*) {}
-// The sanitizer installs nothing unless both hooks are given.
-const int hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+});
 }  // namespace
 #else
 // The replacement pair below is matched; GCC cannot see that through inlining.
@@ -224,7 +220,7 @@ TEST(VoiceEngine, NoOutputsStillMetersAndNeverAllocates) {
     counting = false;
   }
 #if defined(__SANITIZE_ADDRESS__)
-  ASSERT_NE(hooked, 0) << "the allocation hook is not in place, so nothing was counted";
+  ASSERT_TRUE(hooked) << "the allocation hook is not in place, so nothing was counted";
 #endif
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_GT(state()["in"].get<double>(), 0.2);

@@ -9,6 +9,7 @@
 
 #include "base/base64.h"
 #include "base/sha2.h"
+#include "allocseen.h"
 #include "deck/popdraw.h"
 #include "popdecks.h"
 
@@ -21,22 +22,10 @@ using popdecks::page;
 namespace {
 std::atomic<bool> watching{false};
 std::atomic<size_t> largest{0};
-}  // namespace
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                        void (*)(const volatile void*));
-namespace {
-void onMalloc(const volatile void*, size_t n) {
+const bool allocationsSeen = allocseen::watch([](size_t n) {
   if (watching && n > largest) largest = n;
-}
-void onFree(const volatile void*) {}
-const bool allocationsSeen = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+});
 }  // namespace
-#else
-namespace {
-const bool allocationsSeen = false;
-}  // namespace
-#endif
 
 namespace {
 

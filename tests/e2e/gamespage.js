@@ -299,28 +299,37 @@ module.exports = async function (t) {
       await page.evaluate(async () => { window.Ombrel.libDrop(); await window.Ombrel.library('fresh'); });
       await page.evaluate(() => window.Ombrel.goTab('games'));
       await page.waitForTimeout(300);
+      // Timed from the call that draws the grid (every card made anew) to the
+      // first screen laid out, and on to the last card in.
       const ms = await page.evaluate(async () => {
+        const full = () => new Promise((r) => {
+          const t = () => (document.querySelector('#gm-grid').hasAttribute('aria-busy') ? setTimeout(t, 1) : r(performance.now()));
+          t();
+        });
         const t0 = performance.now();
         window.Ombrel.HOOK.games();
-        const tb = performance.now();
         void document.body.offsetHeight;
         const t1 = performance.now();
+        const t2 = await full();
+        const all = document.querySelectorAll('#gm-grid .gcard').length;
         const q = document.querySelector('#gm-q');
         q.value = 'game 14';
         q.dispatchEvent(new Event('input'));
         await new Promise((r) => setTimeout(r, 200));
-        // The same filtered redraw again, timed on its own.
-        const t2 = performance.now();
+        // The same filtered draw again, timed on its own.
+        const t3 = performance.now();
         window.Ombrel.HOOK.games();
         void document.body.offsetHeight;
-        const t3 = performance.now();
+        const t4 = performance.now();
+        const t5 = await full();
         const n = document.querySelectorAll('#gm-grid .gcard').length;
         q.value = '';
         q.dispatchEvent(new Event('input'));
-        return [t1 - t0, t3 - t2, n, tb - t0];
+        return [t1 - t0, t2 - t0, all, t4 - t3, t5 - t3, n];
       });
-      console.log('     (1,500 games: drawn in ' + ms[0].toFixed(0) + ' ms, ' + ms[3].toFixed(0) + ' ms of it building the cards; filtered to ' +
-        ms[2] + ' in about ' + ms[1].toFixed(0) + ' ms)');
+      assert(ms[2] >= 1500 && ms[5] === 134, 'every card drawn: ' + ms[2] + ', ' + ms[5]);
+      console.log('     (1,500 games: first screen drawn in ' + ms[0].toFixed(0) + ' ms, every card in ' + ms[1].toFixed(0) +
+        ' ms; filtered to ' + ms[5] + ' in ' + ms[3].toFixed(0) + ' ms, every card in ' + ms[4].toFixed(0) + ' ms)');
       await page.unroute('**/api/library**');
       await page.evaluate(async () => { window.Ombrel.libDrop(); await window.Ombrel.library('fresh'); window.Ombrel.goTab('games'); });
     });
