@@ -154,6 +154,28 @@ void BM_RenderLargest(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// A shot's first render: half open, with every other render turned by a
+// degree, so that no render finds the picture where the last one had it and
+// each samples it afresh (the "fnv" counter: the unturned one's, as /1's).
+void BM_RenderLargestFirst(benchmark::State& st) {
+  XCfg c = largest(), turned = largest();
+  turned.rot += 1;
+  double sum = 0;
+  bool odd = false;
+  for (auto _ : st) {
+    odd = !odd;
+    XBitmap b = renderX(odd ? c : turned, 0.5, 1);
+    benchmark::DoNotOptimize(b.px.data());
+    if (odd) {
+      st.PauseTiming();
+      sum = checksum(b.px);
+      st.ResumeTiming();
+    }
+  }
+  st.counters["fnv"] = sum;
+}
+BENCHMARK(BM_RenderLargestFirst)->Unit(benchmark::kMillisecond);
+
 // The same half open on the calling thread alone: the work a render takes in
 // all, which other programs' load on the machine changes far less than the
 // time on many threads.
