@@ -157,20 +157,20 @@ BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 // A shot's first render: half open, with every other render turned by a
 // degree, so that no render finds the picture where the last one had it and
 // each samples it afresh (the "fnv" counter: the unturned one's, as /1's).
+// The turn goes on from one run of the loop to the next.
 void BM_RenderLargestFirst(benchmark::State& st) {
   XCfg c = largest(), turned = largest();
   turned.rot += 1;
   double sum = 0;
-  bool odd = false;
+  static bool odd = false;
   for (auto _ : st) {
     odd = !odd;
     XBitmap b = renderX(odd ? c : turned, 0.5, 1);
     benchmark::DoNotOptimize(b.px.data());
-    if (odd) {
-      st.PauseTiming();
-      sum = checksum(b.px);
-      st.ResumeTiming();
-    }
+    st.PauseTiming();  // every time, as BM_RenderLargest does
+    const double s = checksum(b.px);
+    if (odd) sum = s;
+    st.ResumeTiming();
   }
   st.counters["fnv"] = sum;
 }

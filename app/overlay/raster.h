@@ -135,7 +135,7 @@ struct PicKept {
   PicPlace place;                        // its alpha factors play no part
   std::vector<int> lo, hi;
   std::vector<size_t> at;
-  std::unique_ptr<float[]> v;  // each run ends in a spare float, +0 until a pair runs over
+  std::vector<float> v;  // each run ends in a spare float, +0 until a pair runs over
   size_t stride(int py) const { return size_t(hi[size_t(py)] - lo[size_t(py)] + 2); }  // one spare: pairs
 };
 

@@ -87,12 +87,15 @@ Scratch& scratch(size_t n) {
 // place shown by two renders in a row (a shot's first two) is kept from the
 // second on, one place at a time. Only large pictures are kept: some 16 bytes
 // a bitmap pixel the picture covers, up to 35 MB for the largest crosshair
-// (about 17 MB for a 256 px picture at scale 4). A render of another place, or
-// without a picture, lets them go.
+// (about 17 MB for a 256 px picture at scale 4). A render of another place
+// lets them go but keeps their memory for the next shot, as the working
+// rasters do (fresh memory costs a large render several milliseconds); a
+// render of a small crosshair, or of one without a picture, frees it.
 constexpr int kKeepSide = 512;  // smaller bitmaps render in well under a frame
 struct KeptPictures {
   std::mutex mu;
-  std::shared_ptr<const PicKept> kept;
+  std::shared_ptr<PicKept> kept;
+  std::vector<float> spare;                  // the memory of samples let go
   std::shared_ptr<const PicTexels> lastTex;  // holds last.tex
   PicPlace last;                             // the last render's picture, if it had one
 };
@@ -329,10 +332,14 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
     if (kp.kept && samePlace(kp.kept->place, place)) {
       kept = kp.kept;
     } else {
+      // Every copy is taken under this lock: with none left elsewhere, the
+      // memory can go to the next samples.
+      if (kp.kept && kp.kept.use_count() == 1) kp.spare = std::move(kp.kept->v);
       kp.kept.reset();
+      if (!im || N < kKeepSide) std::vector<float>().swap(kp.spare);
       if (samePlace(kp.last, place) && N >= kKeepSide) {
         keeping = std::make_shared<PicKept>();
-        keeping->tex = tex, keeping->place = place;
+        keeping->tex = tex, keeping->place = place, keeping->v = std::move(kp.spare);
       }
       kp.lastTex = tex, kp.last = place;
     }
@@ -346,7 +353,7 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
       kk.at[size_t(py)] = total;
       if (kk.lo[size_t(py)] <= kk.hi[size_t(py)]) total += 4 * kk.stride(py);
     }
-    kk.v.reset(new float[total]);  // every float of the spans is written in the final pass
+    kk.v.resize(total);  // every float of the spans is written in the final pass
     for (int py = 0; py < N; py++)
       if (kk.lo[size_t(py)] <= kk.hi[size_t(py)])
         for (size_t run = 1; run <= 4; run++) kk.v[kk.at[size_t(py)] + run * kk.stride(py) - 1] = 0;

@@ -392,4 +392,10 @@ TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
   renderX(c, 0, 1);
   XBitmap kept = renderX(c, 1, 1);
   EXPECT_TRUE(fresh.px == kept.px);
+  // Another place: its samples go into the memory of the last ones.
+  XCfg turned = c;
+  turned.rot += 1;
+  XBitmap turnedFresh = renderX(turned, 1, 1);
+  renderX(turned, 0, 1);
+  EXPECT_TRUE(renderX(turned, 1, 1).px == turnedFresh.px);
 }
