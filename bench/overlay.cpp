@@ -89,6 +89,52 @@
 // pass some 15 ms (the picture's bilinear samples two thirds of it, balanced
 // between the divider and the other instructions: neither alone speeds it
 // up), the glow's blur 3.5-4 ms, the coverage with the zeroing some 4 ms.
+//
+// Next round, every "fnv" counter the same: the picture's samples kept from
+// one render to the next. The picture does not move as the crosshair fires,
+// so from a shot's second render on, the final pass reads each pixel's
+// picture colour and weight sum (four floats, which is what they are when
+// worked out) instead of sampling the picture again: some 17 MB for this
+// document, one place at a time, the memory kept for the next shot and freed
+// when a small crosshair or one without a picture follows. A shot's first
+// render samples as before: BM_RenderLargestFirst (new) turns every other
+// render by a degree so that none finds the picture kept. BM_RenderLargest
+// renders one place again and again, so it now shows the renders after a
+// shot's second. Measured on a quieter machine (load average 1.9-3.5, other
+// helpers' builds and a browser), 2026-12-18, 8 threads, both built alike
+// from this bench file, one run each, medians of five repetitions (wall /
+// CPU of the calling thread):
+//                                before              after
+//   BM_RenderLargest/0           5.94 / 5.94 ms      4.25 / 4.24 ms
+//   BM_RenderLargest/1           6.22 / 6.21 ms      4.92 / 4.81 ms
+//   BM_RenderLargest/2           6.30 / 6.30 ms      5.32 / 5.27 ms
+//   BM_RenderLargestFirst        5.89 / 5.83 ms      5.93 / 5.93 ms
+//   BM_RenderLargestOneThread    22.9 ms             16.0 ms
+// By timers in renderX (8 threads; averages that include the first renders):
+// the kept renders take coverage 1.2-1.3 ms (the bitmap's zeroing 0.3 ms of
+// it, on the calling thread), the glow's blur 1.8-2.6 ms (more the more the
+// fire spreads the shapes), the final pass 1.6-1.9 ms; a shot's first render
+// takes 1.2, 2.0 and 3.1 ms. On one thread: coverage 5.5 ms, blur 4.6, final
+// pass 9.2 with the picture kept (some 15 without).
+// Still short of the 4 ms frame, and mostly not for want of processor time:
+// on one thread a kept render is 16 ms of work, 2 ms on eight if it spread
+// evenly. The loop's checksum leaves the helper threads idle some 12 ms
+// before each render, so they sleep, and the machine gives their cores to
+// other programs: they come back to the first set of bands 0.2-0.5 ms late
+// (or not before it is done), and to later sets up to 0.5 ms late after
+// yielding between sets. Renders back to back, with no checksum between,
+// take 3.6 ms kept (4.8 first); with the helpers watching through the
+// checksum (a 30 ms watch, not kept: it burns seven cores), 2.8-3.6 ms kept
+// and about 4.3 ms first. The glow's blur gains least from threads (4.6 ms of
+// work, 1.8-2.6 ms on eight): each vertical pass reads what the horizontal
+// one wrote on other cores, in columns, and its blocks of 64 columns number
+// only 13-15. Tried without gain in this run's noise (about 0.3 ms): the
+// glow's first pass inside the coverage's bands, the bitmap's zeroing beside
+// the first vertical pass, 16 or 32 columns a block, rows blurred through a
+// transposed block, prefetching ahead of the vertical passes, helpers that
+// watch until a set is finished rather than until they find no band, and
+// helpers that watch with the processor's pause instruction rather than
+// yielding (worse here: the virtual machine takes such a spinning core away).
 #include <benchmark/benchmark.h>
 
 #include "base/base64.h"
