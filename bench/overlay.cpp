@@ -115,9 +115,9 @@
 //   BM_RenderLargestOneThread    31.7 ms             19.0 ms   (22.9 and 16.0 in a quieter run)
 // A crosshair's first render samples the picture (some 6 ms, as before), its
 // second keeps the samples, and every render after that reads them until
-// another crosshair is drawn: at rest, the overlay draws a crosshair once,
-// so a shot's frames read them from the first one of the first shot on, and
-// now fit the 4 ms frame.
+// another crosshair is drawn: the overlay draws a crosshair once at rest, so
+// the first shot's first frame keeps them and every frame after it, of that
+// shot and the next ones, reads them and now fits the 4 ms frame.
 // By timers in renderX (8 threads; averages that include the first renders):
 // the kept renders take coverage 1.2-1.3 ms (the bitmap's zeroing 0.3 ms of
 // it, on the calling thread), the glow's blur 1.8-2.6 ms (more the more the
