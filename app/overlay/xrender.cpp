@@ -84,8 +84,8 @@ Scratch& scratch(size_t n) {
 }
 
 // The picture's samples kept from one render to the next (see PicKept): a
-// place shown by two renders in a row (a shot's first two) is kept from the
-// second on, one place at a time. Only large pictures are kept: some 16 bytes
+// place shown by two renders in a row (a crosshair at rest, then the first
+// frame of a shot) is kept from the second on, one place at a time. Only large pictures are kept: some 16 bytes
 // a bitmap pixel the picture covers, up to 35 MB for the largest crosshair
 // (about 17 MB for a 256 px picture at scale 4). A render of another place
 // lets them go but keeps their memory for the next shot, as the working
