@@ -89,7 +89,66 @@
 // pass some 15 ms (the picture's bilinear samples two thirds of it, balanced
 // between the divider and the other instructions: neither alone speeds it
 // up), the glow's blur 3.5-4 ms, the coverage with the zeroing some 4 ms.
+//
+// Next round, every "fnv" counter the same: the picture's samples kept from
+// one render to the next. The picture does not move as the crosshair fires,
+// so from a shot's second render on, the final pass reads each pixel's
+// picture colour and weight sum (four floats, which is what they are when
+// worked out) instead of sampling the picture again: some 17 MB for this
+// document, one place at a time, the memory kept for the next shot and freed
+// when a small crosshair or one without a picture follows. A shot's first
+// render samples as before: BM_RenderLargestFirst (new) turns every other
+// render by a degree so that none finds the picture kept. BM_RenderLargest
+// renders one place again and again, so it now shows the renders after a
+// shot's second; BM_RenderLargestShot (new) steps the fire level a tenth a
+// render with a firing frame's 4 ms wait between renders, as the overlay
+// draws a shot. Measured with the load average at 2.8 (other helpers' builds
+// and a browser), 2026-12-18, 8 threads, both built alike from this bench
+// file, one run each, medians of five repetitions (wall / CPU of the calling
+// thread):
+//                                before              after
+//   BM_RenderLargest/0           5.85 / 5.84 ms      4.67 / 4.60 ms
+//   BM_RenderLargest/1           5.97 / 5.93 ms      5.17 / 5.01 ms
+//   BM_RenderLargest/2           6.21 / 6.14 ms      4.86 / 4.85 ms
+//   BM_RenderLargestFirst        6.07 / 6.06 ms      6.01 / 5.95 ms
+//   BM_RenderLargestShot         5.09 / 5.08 ms      3.75 / 3.72 ms
+//   BM_RenderLargestOneThread    31.7 ms             19.0 ms   (22.9 and 16.0 in a quieter run)
+// A crosshair's first render samples the picture (some 6 ms, as before), its
+// second keeps the samples, and every render after that reads them until
+// another crosshair is drawn: the overlay draws a crosshair once at rest, so
+// the first shot's first frame keeps them and every frame after it, of that
+// shot and the next ones, reads them and now fits the 4 ms frame.
+// By timers in renderX (8 threads; averages that include the first renders):
+// the kept renders take coverage 1.2-1.3 ms (the bitmap's zeroing 0.3 ms of
+// it, on the calling thread), the glow's blur 1.8-2.6 ms (more the more the
+// fire spreads the shapes), the final pass 1.6-1.9 ms; a shot's first render
+// takes 1.2, 2.0 and 3.1 ms. On one thread: coverage 5.5 ms, blur 4.6, final
+// pass 9.2 with the picture kept (some 15 without).
+// BM_RenderLargest stays over the 4 ms frame, mostly not for want of
+// processor time: on one thread a kept render is 16 ms of work, 2 ms on eight
+// if it spread evenly. The loop's checksum leaves the helper threads idle
+// some 12 ms before each render, so they sleep, and the machine gives their
+// cores to other programs: they come back to the first set of bands 0.2-0.5
+// ms late (or not before it is done), and to later sets up to 0.5 ms late
+// after yielding between sets. Renders back to back, with no checksum
+// between, take 3.6 ms kept (4.8 first); with the helpers watching through
+// the checksum (a 30 ms watch, not kept: it burns seven cores), 2.8-3.6 ms
+// kept and about 4.3 ms first; in a shot, a 6 ms watch (helpers awake from
+// one frame's render to the next) takes it from 4.0 to 3.7 ms. The glow's
+// blur gains least from threads (4.6 ms of work, 1.8-2.6 ms on eight): each
+// vertical pass reads what the horizontal one wrote on other cores, in
+// columns, and its blocks of 64 columns number only 13-15. Tried without gain
+// in the noise of these runs (0.3 ms): the glow's first pass inside the
+// coverage's bands, the bitmap's zeroing beside the first vertical pass, 16
+// or 32 columns a block, rows blurred through a transposed block, prefetching
+// ahead of the vertical passes, helpers that watch until a set is finished
+// rather than until they find no band, and helpers that watch with the
+// processor's pause instruction rather than yielding (worse here: the virtual
+// machine takes such a spinning core away).
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 #include "base/base64.h"
 #include "base/png.h"
@@ -153,6 +212,42 @@ void BM_RenderLargest(benchmark::State& st) {
   st.counters["fnv"] = sum;
 }
 BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A shot's first render: half open, with every other render turned by a
+// degree, so that no render finds the picture where the last one had it and
+// each samples it afresh (the "fnv" counter: the unturned one's, as /1's).
+// The turn goes on from one run of the loop to the next.
+void BM_RenderLargestFirst(benchmark::State& st) {
+  XCfg c = largest(), turned = largest();
+  turned.rot += 1;
+  double sum = 0;
+  static bool odd = false;
+  for (auto _ : st) {
+    odd = !odd;
+    XBitmap b = renderX(odd ? c : turned, 0.5, 1);
+    benchmark::DoNotOptimize(b.px.data());
+    st.PauseTiming();  // every time, as BM_RenderLargest does
+    const double s = checksum(b.px);
+    if (odd) sum = s;
+    st.ResumeTiming();
+  }
+  st.counters["fnv"] = sum;
+}
+BENCHMARK(BM_RenderLargestFirst)->Unit(benchmark::kMillisecond);
+
+// A shot as the overlay draws it: the fire level steps from 0 to 1 by a
+// tenth, a render a frame, with the 4 ms a firing frame waits between them.
+void BM_RenderLargestShot(benchmark::State& st) {
+  XCfg c = largest();
+  int step = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(renderX(c, (step++ % 11) / 10.0, 1).px.data());
+    st.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RenderLargestShot)->Unit(benchmark::kMillisecond);
 
 // The same half open on the calling thread alone: the work a render takes in
 // all, which other programs' load on the machine changes far less than the

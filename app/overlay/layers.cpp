@@ -87,6 +87,25 @@ void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
   }
 }
 
+namespace {
+
+// The end of the picture's layer from its samples: pr, pg, pb and the weight
+// sum s (floats, as doubles) of two pixels, into R, G, B and A.
+inline void pictureLayer(double* __restrict R, double* __restrict G, double* __restrict B, double* __restrict A,
+                         V2 pr, V2 pg, V2 pb, V2 s, const PicPlace& p, bool plain) {
+  const V2 a = s * p.imgAlpha * p.alpha;
+  // The first layer over nothing: alpha a and colour (c a) / a. With both
+  // alpha factors 1, alpha and colour are floats: their product is exact,
+  // and so is its division by the alpha, which gives the colour back.
+  if (!plain) pr = pr * a / a, pg = pg * a / a, pb = pb * a / a;
+  const M2 on = a > 0;
+  store2(R, on ? pr : 0), store2(G, on ? pg : 0), store2(B, on ? pb : 0), store2(A, on ? a : 0);
+}
+
+// Two floats as doubles.
+inline V2 loadFloats2(const float* p) { return V2{double(p[0]), double(p[1])}; }
+inline void storeFloats2(float* p, V2 v) { p[0] = float(v[0]), p[1] = float(v[1]); }
+
 // The picture's four bilinear samples of each pixel, in the order the
 // weights are added: (0,0), (1,0), (0,1), (1,1). A sample outside the picture
 // reads the texels' zero border: weight 0 and colour 0, which adds nothing, as
@@ -94,7 +113,9 @@ void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
 // A pixel beyond the bilinear reach reads the zero corner with weights 1, 0,
 // 0, 0: no weight at all, and the layer leaves it alone. Two pixels at a time;
 // with n odd, the pixel after the last is worked out too (L has room for it).
-void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
+// Keep: each pixel's samples also go to `keep` (see pictureUnder).
+template <bool Keep>
+void sample(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride) {
   const PicTexels& t = *p.tex;
   const double* tex = t.texel.data();
   const size_t down = size_t(t.stride) * 4;  // from a texel to the one below it
@@ -145,15 +166,29 @@ void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p) {
         sum += wt, r += lows(rg0, rg1) * wt, g += highs(rg0, rg1) * wt, b += lows(ba0, ba1) * wt;
       }
     }
-    V2 pr = viaFloat(r / sum), pg = viaFloat(g / sum), pb = viaFloat(b / sum);
-    const V2 a = viaFloat(sum) * p.imgAlpha * p.alpha;
-    // The first layer over nothing: alpha a and colour (c a) / a. With both
-    // alpha factors 1, alpha and colour are floats: their product is exact,
-    // and so is its division by the alpha, which gives the colour back.
-    if (!plain) pr = pr * a / a, pg = pg * a / a, pb = pb * a / a;
-    const M2 on = a > 0;
-    store2(R + i, on ? pr : 0), store2(G + i, on ? pg : 0), store2(B + i, on ? pb : 0), store2(A + i, on ? a : 0);
+    const V2 pr = viaFloat(r / sum), pg = viaFloat(g / sum), pb = viaFloat(b / sum), weight = viaFloat(sum);
+    if constexpr (Keep) {
+      storeFloats2(keep + i, pr), storeFloats2(keep + keepStride + i, pg);
+      storeFloats2(keep + 2 * keepStride + i, pb), storeFloats2(keep + 3 * keepStride + i, weight);
+    }
+    pictureLayer(R + i, G + i, B + i, A + i, pr, pg, pb, weight, p, plain);
   }
+}
+
+}  // namespace
+
+void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride) {
+  if (keep) sample<true>(L, at, x0, n, py, p, keep, keepStride);
+  else sample<false>(L, at, x0, n, py, p, nullptr, 0);
+}
+
+// Two pixels at a time, as pictureUnder.
+void pictureKept(Chunk& L, int at, int n, const float* kept, size_t stride, const PicPlace& p) {
+  const bool plain = p.imgAlpha == 1 && p.alpha == 1;
+  for (int i = 0; i < n; i += 2)
+    pictureLayer(L.r + at + i, L.g + at + i, L.b + at + i, L.a + at + i, loadFloats2(kept + i),
+                 loadFloats2(kept + stride + i), loadFloats2(kept + 2 * stride + i), loadFloats2(kept + 3 * stride + i),
+                 p, plain);
 }
 
 void writeChunk(const Chunk& L, int n, uint8_t* out) {

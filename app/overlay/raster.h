@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "overlay/xrender.h"
@@ -115,8 +116,28 @@ struct PicPlace {
 };
 // The picture, sampled bilinearly, as the first layer of the n pixels of
 // bitmap row py from column x0, elements at .. at + n - 1 of L: it sets every
-// one of them.
-void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p);
+// one of them. With `keep`, each pixel's samples also go there as four runs
+// of floats `stride` apart (see PicKept), and one more after the n.
+void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep = nullptr,
+                  size_t stride = 0);
+// The same layer from samples kept by pictureUnder: the same values.
+void pictureKept(Chunk& L, int at, int n, const float* kept, size_t stride, const PicPlace& p);
+
+// A picture's samples at one place, kept from one render to the next: the
+// picture does not move as the crosshair fires, so the renders of a shot
+// sample it once. For each bitmap row, the columns lo .. hi where the picture
+// can show, and from `at` four runs of `stride` floats: each pixel's colour
+// (R, G, B) and the sum of its sample weights, the picture's own alpha. These
+// are floats already when pictureUnder works them out, so keeping them as
+// floats loses nothing.
+struct PicKept {
+  std::shared_ptr<const PicTexels> tex;  // holds place.tex
+  PicPlace place;                        // its alpha factors play no part
+  std::vector<int> lo, hi;
+  std::vector<size_t> at;
+  std::vector<float> v;  // each run ends in a spare float, +0 until a pair runs over
+  size_t stride(int py) const { return size_t(hi[size_t(py)] - lo[size_t(py)] + 2); }  // one spare: pairs
+};
 
 // The chunk's first n pixels as premultiplied B G R A bytes (0 where the
 // alpha is not above 0).

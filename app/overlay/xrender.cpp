@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <mutex>
 
 #include "overlay/raster.h"
 
@@ -80,6 +81,31 @@ Scratch& scratch(size_t n) {
   // After one giant crosshair the memory goes back once renders are small again.
   if (s.fill.capacity() > 4 * n + (1u << 16)) s = Scratch{};
   return s;
+}
+
+// The picture's samples kept from one render to the next (see PicKept): a
+// place shown by two renders in a row (a crosshair at rest, then the first
+// frame of a shot) is kept from the second on, one place at a time. Only large pictures are kept: some 16 bytes
+// a bitmap pixel the picture covers, up to 35 MB for the largest crosshair
+// (about 17 MB for a 256 px picture at scale 4). A render of another place
+// lets them go but keeps their memory for the next shot, as the working
+// rasters do (fresh memory costs a large render several milliseconds); a
+// render of a small crosshair, or of one without a picture, frees it.
+constexpr int kKeepSide = 512;  // smaller bitmaps render in well under a frame
+struct KeptPictures {
+  std::mutex mu;
+  std::shared_ptr<PicKept> kept;
+  std::vector<float> spare;                  // the memory of samples let go
+  std::shared_ptr<const PicTexels> lastTex;  // holds last.tex
+  PicPlace last;                             // the last render's picture, if it had one
+};
+KeptPictures& keptPictures() {
+  static KeptPictures k;
+  return k;
+}
+// Whether a picture lies in the same place, pixel for pixel, in two renders.
+bool samePlace(const PicPlace& a, const PicPlace& b) {
+  return a.tex && a.tex == b.tex && a.k == b.k && a.cos == b.cos && a.sin == b.sin && a.half == b.half;
 }
 
 int hexDigit(char ch) {
@@ -296,6 +322,43 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   std::shared_ptr<const PicTexels> tex = im ? picTexels(im) : nullptr;
   if (im) place = {tex.get(), k, pcr, psr, half, c.img.a, c.a};
 
+  // The picture's samples: read from the last render's when it kept this
+  // place, or kept from this render when the last one showed it too.
+  std::shared_ptr<const PicKept> kept;
+  std::shared_ptr<PicKept> keeping;
+  {
+    KeptPictures& kp = keptPictures();
+    std::lock_guard<std::mutex> l(kp.mu);
+    if (kp.kept && samePlace(kp.kept->place, place)) {
+      kept = kp.kept;
+    } else {
+      // Every copy is taken under this lock: with none left elsewhere, the
+      // memory can go to the next samples.
+      if (kp.kept && kp.kept.use_count() == 1) kp.spare = std::move(kp.kept->v);
+      kp.kept.reset();
+      if (!im || N < kKeepSide) std::vector<float>().swap(kp.spare);
+      if (samePlace(kp.last, place) && N >= kKeepSide) {
+        keeping = std::make_shared<PicKept>();
+        keeping->tex = tex, keeping->place = place, keeping->v = std::move(kp.spare);
+      }
+      kp.lastTex = tex, kp.last = place;
+    }
+  }
+  if (keeping) {
+    PicKept& kk = *keeping;
+    kk.lo.resize(size_t(N)), kk.hi.resize(size_t(N)), kk.at.resize(size_t(N));
+    size_t total = 0;
+    for (int py = 0; py < N; py++) {
+      picSpan(py, kk.lo[size_t(py)], kk.hi[size_t(py)]);
+      kk.at[size_t(py)] = total;
+      if (kk.lo[size_t(py)] <= kk.hi[size_t(py)]) total += 4 * kk.stride(py);
+    }
+    kk.v.resize(total);  // every float of the spans is written in the final pass
+    for (int py = 0; py < N; py++)
+      if (kk.lo[size_t(py)] <= kk.hi[size_t(py)])
+        for (size_t run = 1; run <= 4; run++) kk.v[kk.at[size_t(py)] + run * kk.stride(py) - 1] = 0;
+  }
+
   auto rowIn = [](const PixRect& r, int py) { return r.y0 <= py && py <= r.y1 && r.x0 <= r.x1; };
   const double glowA = c.glow.a;
   forRowBands(0, N - 1, N, [&](int b0, int b1) {
@@ -325,7 +388,15 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
         // alpha is +0 outside its rectangle, which leaves those pixels alone.
         if (part(picLo <= picHi, picLo, picHi)) {
           clear(0, i0);
-          pictureUnder(L, i0, x0 + i0, i1 - i0 + 1, py, place);
+          const size_t from = size_t(x0 + i0 - picLo);  // the first pixel's place in the row's span
+          if (kept) {
+            pictureKept(L, i0, i1 - i0 + 1, &kept->v[kept->at[size_t(py)] + from], kept->stride(py), place);
+          } else if (keeping) {
+            pictureUnder(L, i0, x0 + i0, i1 - i0 + 1, py, place, &keeping->v[keeping->at[size_t(py)] + from],
+                         keeping->stride(py));
+          } else {
+            pictureUnder(L, i0, x0 + i0, i1 - i0 + 1, py, place);
+          }
           clear(i1 + 1, n);
         } else {
           clear(0, n);
@@ -355,6 +426,11 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
       }
     }
   });
+  if (keeping) {
+    KeptPictures& kp = keptPictures();
+    std::lock_guard<std::mutex> l(kp.mu);
+    if (samePlace(kp.last, place)) kp.kept = std::move(keeping);  // unless another render showed another place meanwhile
+  }
   return out;
 }
 

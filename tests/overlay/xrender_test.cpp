@@ -383,4 +383,19 @@ TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
   EXPECT_EQ(many.side, 1482);
   EXPECT_TRUE(many.px == one.px);
   EXPECT_EQ(fnv(many.px), 0x468c308fcd312751ull) << "0x" << std::hex << fnv(many.px);
+
+  // A shot: from its second render on, the picture's samples are kept and
+  // read back by the renders after. Fully open, read back, it is byte for
+  // byte what a render that samples the picture afresh makes.
+  renderX(cleanJSON("{}"), 0, 1);  // another crosshair: nothing kept
+  XBitmap fresh = renderX(c, 1, 1);
+  renderX(c, 0, 1);
+  XBitmap kept = renderX(c, 1, 1);
+  EXPECT_TRUE(fresh.px == kept.px);
+  // Another place: its samples go into the memory of the last ones.
+  XCfg turned = c;
+  turned.rot += 1;
+  XBitmap turnedFresh = renderX(turned, 1, 1);
+  renderX(turned, 0, 1);
+  EXPECT_TRUE(renderX(turned, 1, 1).px == turnedFresh.px);
 }
