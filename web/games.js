@@ -303,14 +303,15 @@
     kept();
   }
 
-  // Cards go in a few hundred at a time: the first screenful at once, the
-  // rest on the following turns of the event loop, so that a long library
-  // shows and scrolls without waiting for its last card. The grid says it is
-  // busy until every card is in; a new draw drops what an earlier one had
-  // left to add.
-  const FIRST_CARDS = 120, MORE_CARDS = 250;
+  // A list of up to ALL_CARDS goes in at once. A longer one goes in a few
+  // hundred cards at a time: the first screenful at once, the rest on the
+  // following turns of the event loop, so that a long library shows and
+  // scrolls without waiting for its last card. The grid says it is busy
+  // until every card is in; a new draw drops what an earlier one had left to
+  // add.
+  const ALL_CARDS = 300, FIRST_CARDS = 120, MORE_CARDS = 400;
   function addCards(g, list, from, games, fg) {
-    const to = Math.min(list.length, from + (from ? MORE_CARDS : FIRST_CARDS));
+    const to = from ? Math.min(list.length, from + MORE_CARDS) : list.length <= ALL_CARDS ? list.length : FIRST_CARDS;
     const frag = doc.createDocumentFragment();
     for (let i = from; i < to; i++) frag.appendChild(card(list[i], games, fg));
     g.appendChild(frag);
