@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/lanes.h"
+
 namespace om {
 
 void biquad::set(std::string_view kind, double f, double q) {
@@ -332,7 +334,6 @@ const double* factorsIm(const FftPlan& p, double) { return p.im.data(); }
 // operand runs backwards through the spectrum.
 typedef float F4 __attribute__((vector_size(16)));
 typedef float F2 __attribute__((vector_size(8)));
-typedef double D2 __attribute__((vector_size(16)));
 typedef int I4 __attribute__((vector_size(16)));
 
 F4 load4(const float* p) {
@@ -361,14 +362,14 @@ void loadCplx4(const double* p, F4& re, F4& im) {
 #else
 void storeCplx4(double* p, F4 re, F4 im) {
   F4 lo = __builtin_shufflevector(re, im, 0, 4, 1, 5), hi = __builtin_shufflevector(re, im, 2, 6, 3, 7);
-  D2 v[4] = {__builtin_convertvector(__builtin_shufflevector(lo, lo, 0, 1), D2),
-             __builtin_convertvector(__builtin_shufflevector(lo, lo, 2, 3), D2),
-             __builtin_convertvector(__builtin_shufflevector(hi, hi, 0, 1), D2),
-             __builtin_convertvector(__builtin_shufflevector(hi, hi, 2, 3), D2)};
+  V2 v[4] = {__builtin_convertvector(__builtin_shufflevector(lo, lo, 0, 1), V2),
+             __builtin_convertvector(__builtin_shufflevector(lo, lo, 2, 3), V2),
+             __builtin_convertvector(__builtin_shufflevector(hi, hi, 0, 1), V2),
+             __builtin_convertvector(__builtin_shufflevector(hi, hi, 2, 3), V2)};
   std::memcpy(p, v, sizeof v);
 }
 void loadCplx4(const double* p, F4& re, F4& im) {
-  D2 v[4];
+  V2 v[4];
   std::memcpy(v, p, sizeof v);
   F2 a = __builtin_convertvector(v[0], F2), b = __builtin_convertvector(v[1], F2);
   F2 c = __builtin_convertvector(v[2], F2), e = __builtin_convertvector(v[3], F2);
@@ -379,12 +380,7 @@ void loadCplx4(const double* p, F4& re, F4& im) {
 #endif
 
 // Four doubles as floats, and back.
-D2 load2(const double* p) {
-  D2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-F4 narrowPair(D2 a, D2 b) {
+F4 narrowPair(V2 a, V2 b) {
 #if defined(__SSE2__)
   return (F4)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)a), _mm_cvtpd_ps((__m128d)b));
 #else
@@ -435,11 +431,11 @@ void polarBlock(const double* m, const double* p, cplx* out, int n) {
   int i = 0;
   for (; i + 3 < n; i += 4) {
     // nearestWhole and the reduction on two pairs of lanes.
-    const D2 magic = D2{} + 6755399441055744.0;
-    D2 p0 = load2(p + i), p1 = load2(p + i + 2);
-    D2 q0 = (p0 * (2 / kPi) + magic) - magic, q1 = (p1 * (2 / kPi) + magic) - magic;
-    D2 r0 = (p0 - q0 * 1.5707963267341256) - q0 * 6.0771005065061922e-11;
-    D2 r1 = (p1 - q1 * 1.5707963267341256) - q1 * 6.0771005065061922e-11;
+    const V2 magic = V2{} + 6755399441055744.0;
+    V2 p0 = load2(p + i), p1 = load2(p + i + 2);
+    V2 q0 = (p0 * (2 / kPi) + magic) - magic, q1 = (p1 * (2 / kPi) + magic) - magic;
+    V2 r0 = (p0 - q0 * 1.5707963267341256) - q0 * 6.0771005065061922e-11;
+    V2 r1 = (p1 - q1 * 1.5707963267341256) - q1 * 6.0771005065061922e-11;
     F4 x = narrowPair(r0, r1), w = x * x;
     I4 k = __builtin_convertvector(narrowPair(q0, q1), I4) & 3;
     F4 sp = ((-1.9515295891e-4f * w + 8.3321608736e-3f) * w - 1.6666654611e-1f) * w * x + x;

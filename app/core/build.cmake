@@ -13,7 +13,7 @@ set(MKICON_SRC ${CMAKE_SOURCE_DIR}/tools/mkicon.cpp ${CMAKE_SOURCE_DIR}/app/core
 ombrel_build_tool(${GEN}/mkicon "-std=c++20;-O1;-DOMBREL_VERSION=\"${OMBREL_VERSION_TEXT}\";-I${CMAKE_SOURCE_DIR}/app"
   ${MKICON_SRC} DEPENDS ${CMAKE_SOURCE_DIR}/app/core/appicon.h ${CMAKE_SOURCE_DIR}/app/base/png.h
     ${CMAKE_SOURCE_DIR}/app/overlay/xrender.h ${CMAKE_SOURCE_DIR}/app/overlay/raster.h
-    ${CMAKE_SOURCE_DIR}/app/overlay/lanes.h)
+    ${CMAKE_SOURCE_DIR}/app/base/lanes.h)
 add_custom_command(
   OUTPUT ${GEN}/ombrel.ico ${GEN}/icon.png
   COMMAND ${GEN}/mkicon ${GEN}/ombrel.ico ${GEN}/icon.png

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "overlay/lanes.h"
+#include "base/lanes.h"
 #include "overlay/raster.h"
 
 namespace om {

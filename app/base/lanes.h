@@ -1,7 +1,7 @@
-// Two doubles side by side (GCC's vector types), for the crosshair's loops
-// that the compiler does not widen by itself: each operation works on both
-// lanes at once and gives each lane exactly what the plain double operation
-// gives.
+// Two doubles side by side (GCC's vector types), for loops that the compiler
+// does not widen by itself (the crosshair's layers, the voice's phases): each
+// operation works on both lanes at once and gives each lane exactly what the
+// plain double operation gives.
 #pragma once
 
 #include <cstring>
