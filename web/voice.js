@@ -20,7 +20,7 @@
   };
   const DATA_IMG = /^data:image\/(webp|png|jpeg);base64,[A-Za-z0-9+/=]+$/;
   // The share code's rules for a voice (its picture limit among them).
-  const XVR = typeof module === 'object' && module.exports ? require('./xvoice.js') : root.XVoice;
+  const XV = typeof module === 'object' && module.exports ? require('./xvoice.js') : root.XVoice;
 
   // What an avatar shows: a data URL as itself, "e:" + a known key as that
   // emoji, a plain name of lower-case letters and digits as its picture file;
@@ -42,7 +42,7 @@
   // code allows, or an avatar's name as the card showed it; else none.
   function keptPic(img) {
     const a = avatarOf(img);
-    if (a.kind === 'data') return img.length <= XVR.MAX_IMG ? img : '';
+    if (a.kind === 'data') return img.length <= XV.MAX_IMG ? img : '';
     return a.kind === 'file' || a.key !== 'mine' || img === 'e:mine' ? img : '';
   }
 
@@ -260,7 +260,7 @@
 
   // ---- the page ----
 
-  const O = root.Ombrel, XV = XVR;
+  const O = root.Ombrel;
   if (!O || !XV) return;
   const { $, $$, api, esc, toast, HOOK } = O;
   const doc = document;
