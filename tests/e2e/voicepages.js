@@ -304,11 +304,13 @@ module.exports = async function (t) {
     await toastHas('Link your account first (bottom left).');
     await ev((site) => { window.Ombrel.C.site = site; window.Ombrel.save(true); }, svc.site);
     await until(async () => (await stored()).site === svc.site, 4000, 'the site saved');
-    await ev(() => { window.Ombrel.C.username = 'ace'; });
     await page.route('**/api/site/xhair', (r) => r.fulfill({ contentType: 'application/json', body: '{"ok":true}' }));
     try {
       const shared = page.waitForRequest((r) => r.method() === 'POST' && new URL(r.url()).pathname === '/api/site/xhair');
-      await page.click('#v-share');
+      // The account goes in and Share is pressed in one step: the site's save
+      // just made brings the program's copy back to the page (without the
+      // account) when its reply or the next poll arrives.
+      await ev(() => { window.Ombrel.C.username = 'ace'; document.querySelector('#v-share').click(); });
       const body = JSON.parse((await shared).postData());
       await toastHas('Shared! Members can use it now.');
       assert(body.name === 'Robo <i>one</i>' && body.kind === 'voice' && body.cfg.kind === 'voice' && body.cfg.img === '', JSON.stringify(body));
