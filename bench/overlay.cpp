@@ -145,9 +145,43 @@
 // rather than until they find no band, and helpers that watch with the
 // processor's pause instruction rather than yielding (worse here: the virtual
 // machine takes such a spinning core away).
+//
+// Why a first render after a pause takes longer than one back to back (no
+// change to the renderer; 2026-12-18, load average about 1, 8 threads,
+// medians of five): BM_RenderLargestFirst 5.5-6.0 ms, the same renders back
+// to back 3.9-4.1 ms, BM_RenderLargestShot 3.4-3.5 ms. Counting, in every set
+// of bands, which threads took a band and when: back to back, all eight take
+// part within a few microseconds, on seven distinct processors. After the
+// checksum's pause the helpers have slept, and on waking the kernel of this
+// virtual machine puts them on only some five processors (it is told of no
+// cache the processors share, so it does not look for an idle one): the
+// first set waits 0.1 ms for the first helper, and in every set after it
+// only 5.3-6.0 threads take part, the others sharing a processor and coming
+// 0.1-0.3 ms late or not at all. With each thread held to a processor of its
+// own (BM_RenderLargestFirstSpread, the bench's doing, not the renderer's),
+// 7.9 threads take part in every set and the same first render takes
+// 4.1-4.7 ms. The rest is memory: the glow's blur keeps eight threads busy
+// twice as long as one (6.2 and 4.4 ms of busy time for its row and column
+// passes on eight threads against 3.4 and 2.2 ms on one), so its passes are
+// bound by the rasters' traffic, not by idle threads.
+// Tried and not kept, each measured against the code before in one run:
+// products with inverses in place of the divisions of the blur and of the
+// picture's samples, each checked to round to the float the division gives
+// (the check cost more than the divisions, which overlap with the loads:
+// blur 4.5 -> 5.9 ms and the final pass 15.2 -> 18.3 ms on one thread); the
+// picture sampled beside the coverage and the blur into kept samples (the
+// blur leaves too little idle time, and writing then reading 17 MB of
+// samples cost more than sampling in the final pass: 5.6 -> 6.1 ms); the
+// picture's texels as floats; streaming stores for the bitmap; the bitmap
+// left unzeroed where the final pass writes it.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "base/base64.h"
@@ -234,6 +268,47 @@ void BM_RenderLargestFirst(benchmark::State& st) {
   st.counters["fnv"] = sum;
 }
 BENCHMARK(BM_RenderLargestFirst)->Unit(benchmark::kMillisecond);
+
+#ifdef __linux__
+// Holds every thread of this process to a processor of its own (round the
+// processors in turn), or frees them all again.
+void spreadThreads(bool on) {
+  const int cpus = std::max(1, int(std::thread::hardware_concurrency()));
+  int next = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = 0; c < cpus; c++)
+      if (!on || c == next % cpus) CPU_SET(c, &set);
+    sched_setaffinity(pid_t(std::stol(e.path().filename().string())), sizeof set, &set);
+    next++;
+  }
+}
+
+// BM_RenderLargestFirst with each thread of the bench held to a processor of
+// its own, as a scheduler that wakes a thread on an idle processor places
+// them: what a first render takes when the helpers find free processors.
+void BM_RenderLargestFirstSpread(benchmark::State& st) {
+  XCfg c = largest(), turned = largest();
+  turned.rot += 1;
+  renderX(c, 0.5, 1);  // the helper threads start
+  spreadThreads(true);
+  double sum = 0;
+  bool odd = false;
+  for (auto _ : st) {
+    odd = !odd;
+    XBitmap b = renderX(odd ? c : turned, 0.5, 1);
+    benchmark::DoNotOptimize(b.px.data());
+    st.PauseTiming();
+    const double s = checksum(b.px);
+    if (odd) sum = s;
+    st.ResumeTiming();
+  }
+  spreadThreads(false);
+  st.counters["fnv"] = sum;
+}
+BENCHMARK(BM_RenderLargestFirstSpread)->Unit(benchmark::kMillisecond);
+#endif
 
 // A shot as the overlay draws it: the fire level steps from 0 to 1 by a
 // tenth, a render a frame, with the 4 ms a firing frame waits between them.
