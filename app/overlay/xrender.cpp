@@ -85,9 +85,10 @@ Scratch& scratch(size_t n) {
 
 // The picture's samples kept from one render to the next (see PicKept): a
 // place shown by two renders in a row (a crosshair at rest, then the first
-// frame of a shot) is kept from the second on, one place at a time. Only large pictures are kept: some 16 bytes
-// a bitmap pixel the picture covers, up to 35 MB for the largest crosshair
-// (about 17 MB for a 256 px picture at scale 4). A render of another place
+// frame of a shot) is kept from the second on, one place at a time. Only
+// large pictures are kept: some 16 bytes a bitmap pixel the picture covers,
+// up to 35 MB for the largest crosshair (about 17 MB for a 256 px picture at
+// scale 4). A render of another place
 // lets them go but keeps their memory for the next shot, as the working
 // rasters do (fresh memory costs a large render several milliseconds); a
 // render of a small crosshair, or of one without a picture, frees it.
