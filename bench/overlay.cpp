@@ -174,11 +174,37 @@
 // samples cost more than sampling in the final pass: 5.6 -> 6.1 ms); the
 // picture's texels as floats; streaming stores for the bitmap; the bitmap
 // left unzeroed where the final pass writes it.
+//
+// Where a first render's time goes after a pause, by timers around each set
+// of bands (2026-12-18, load average about 1, means over a run): the
+// coverage's set 1.0-1.5 ms, the blur's six sets 1.2-1.7 ms, the final pass
+// 2.1-3.0 ms (the lower figures with each thread on a processor of its own).
+// The final pass keeps its threads busy (16 ms of work, the picture's
+// samples half of it); the blur's passes keep them busy three times as long
+// as one thread alone (each pass reads in columns what the one before wrote
+// in rows on other processors, or the reverse). Waking the seven sleeping
+// helpers costs the calling thread 110-140 us here (a system call that
+// wakes each on its processor), and they take their first band some 190 us
+// after it. BM_BandsAfterPause (new) shows the same on its own: 64 bands of
+// 20 us take 0.4 ms after a pause, against 0.16 ms on eight threads that
+// start at once, with 5.2-5.7 threads taking part. One processor of this
+// virtual machine (the sixth) also runs a third slower than the others.
+// Tried and not kept, every "fnv" counter the same: divisions built for
+// 256- and 512-bit vectors, picked at run time (the blur 3.3 -> 2.8 ms on
+// one thread but no faster on eight; the picture's samples with their
+// divisions taken out into runs: the wider divisions won back only what
+// taking them out of the loop cost); the bitmap's zeroing moved from the
+// calling thread into the final pass (the coverage's set 0.2 ms shorter,
+// the final pass as much longer); fewer helper threads (every render
+// slower); 4 or 16 rows a block in the blur; waking the helpers outside the
+// lock.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -334,6 +360,32 @@ void BM_RenderLargestOneThread(benchmark::State& st) {
   rowBandThreads(was);
 }
 BENCHMARK(BM_RenderLargestOneThread)->Unit(benchmark::kMillisecond);
+
+// One set of bands handed out after a 12 ms pause, as a first render's first
+// set is (the helper threads have gone to sleep): 64 bands of 20 us of work
+// each, 0.16 ms on eight threads that start at once. What more it takes is
+// the cost of waking the helpers and their lateness. "threads": how many
+// threads took a band.
+std::atomic<int> gBandThreads{0};  // numbers the threads that take bands
+void BM_BandsAfterPause(benchmark::State& st) {
+  double took = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    std::atomic<uint32_t> who{0};
+    st.ResumeTiming();
+    forRowBands(0, 1481, 1482, [&](int, int) {
+      static thread_local const int me = gBandThreads++;
+      who |= 1u << (me & 31);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    });
+    took += std::popcount(who.load());
+  }
+  st.counters["threads"] = took / double(st.iterations());
+}
+BENCHMARK(BM_BandsAfterPause)->Unit(benchmark::kMicrosecond);
 
 // A wide info panel: ten label/value pairs with separators and an accent bar.
 void BM_DrawPanelWideInfo(benchmark::State& st) {
