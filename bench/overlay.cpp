@@ -273,15 +273,18 @@ void BM_RenderLargest(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// A shot's first render: half open, with every other render turned by a
+// A shot's first renders: half open, with every other render turned by a
 // degree, so that no render finds the picture where the last one had it and
-// each samples it afresh (the "fnv" counter: the unturned one's, as /1's).
-// The turn goes on from one run of the loop to the next.
-void BM_RenderLargestFirst(benchmark::State& st) {
-  XCfg c = largest(), turned = largest();
-  turned.rot += 1;
-  double sum = 0;
+// each samples it afresh. The turn goes on from one run of a loop to the
+// next. Answers the "fnv" counter of the unturned one (as /1's).
+double firstRenders(benchmark::State& st) {
+  static const XCfg c = largest(), turned = [] {
+    XCfg t = largest();
+    t.rot += 1;
+    return t;
+  }();
   static bool odd = false;
+  double sum = 0;
   for (auto _ : st) {
     odd = !odd;
     XBitmap b = renderX(odd ? c : turned, 0.5, 1);
@@ -291,8 +294,10 @@ void BM_RenderLargestFirst(benchmark::State& st) {
     if (odd) sum = s;
     st.ResumeTiming();
   }
-  st.counters["fnv"] = sum;
+  return sum;
 }
+
+void BM_RenderLargestFirst(benchmark::State& st) { st.counters["fnv"] = firstRenders(st); }
 BENCHMARK(BM_RenderLargestFirst)->Unit(benchmark::kMillisecond);
 
 #ifdef __linux__
@@ -315,21 +320,9 @@ void spreadThreads(bool on) {
 // its own, as a scheduler that wakes a thread on an idle processor places
 // them: what a first render takes when the helpers find free processors.
 void BM_RenderLargestFirstSpread(benchmark::State& st) {
-  XCfg c = largest(), turned = largest();
-  turned.rot += 1;
-  renderX(c, 0.5, 1);  // the helper threads start
+  forRowBands(0, 1481, 1482, [](int, int) {});  // the helper threads start
   spreadThreads(true);
-  double sum = 0;
-  bool odd = false;
-  for (auto _ : st) {
-    odd = !odd;
-    XBitmap b = renderX(odd ? c : turned, 0.5, 1);
-    benchmark::DoNotOptimize(b.px.data());
-    st.PauseTiming();
-    const double s = checksum(b.px);
-    if (odd) sum = s;
-    st.ResumeTiming();
-  }
+  const double sum = firstRenders(st);
   spreadThreads(false);
   st.counters["fnv"] = sum;
 }
