@@ -4,11 +4,16 @@
 // out in loops over small arrays that the compiler turns into several pixels
 // per instruction, and a chunk's layers stay in the first cache.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
 #include "base/lanes.h"
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define OM_WIDE_PICTURE 1
+#include <immintrin.h>
+#endif
 #include "overlay/raster.h"
 
 namespace om {
@@ -89,104 +94,139 @@ void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
 
 namespace {
 
-// The end of the picture's layer from its samples: pr, pg, pb and the weight
-// sum s (floats, as doubles) of two pixels, into R, G, B and A.
-inline void pictureLayer(double* __restrict R, double* __restrict G, double* __restrict B, double* __restrict A,
-                         V2 pr, V2 pg, V2 pb, V2 s, const PicPlace& p, bool plain) {
-  const V2 a = s * p.imgAlpha * p.alpha;
-  // The first layer over nothing: alpha a and colour (c a) / a. With both
-  // alpha factors 1, alpha and colour are floats: their product is exact,
-  // and so is its division by the alpha, which gives the colour back.
-  if (!plain) pr = pr * a / a, pg = pg * a / a, pb = pb * a / a;
-  const M2 on = a > 0;
-  store2(R, on ? pr : 0), store2(G, on ? pg : 0), store2(B, on ? pb : 0), store2(A, on ? a : 0);
+// What a row's sampling needs: the picture, where the row lies in it, and the
+// chunk's layers.
+struct Sampler {
+  const double* tex;
+  size_t down;  // from a texel to the one below it
+  double k, inv, w, h, w2, h2, half, stride, cos, sin, dys, dyc;
+  bool byInverse, plain;
+  const PicPlace* p;
+  double *R, *G, *B, *A;
+  float* keep;
+  size_t keepStride;
+  double* fus;
+  double* fvs;
+  int* from;
+};
+
+// Two pixels at a time, on any x86-64 processor (and any other).
+namespace narrow {
+#include "overlay/picture_lanes.h"
+}  // namespace narrow
+
+// Four and eight at a time, on processors with AVX2 and with AVX-512 (only
+// called where the processor has them); then the last few fewer at a time.
+#ifdef OM_WIDE_PICTURE
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#define OM_LANES_AVX2 1
+#include "overlay/picture_lanes.h"
+#undef OM_LANES_AVX2
+template <bool Keep>
+void samples(const Sampler& s, int x0, int n) {
+  const int n4 = n & ~3;
+  placesV<V4>(s, 0, n, x0);  // the places' arrays have room for a group over
+  samplesV<V4, Keep>(s, 0, n4);
+  samplesV<V2, Keep>(s, n4, n);
+}
+}  // namespace wide
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512dq")
+namespace wider {
+#define OM_LANES_AVX2 1
+#define OM_LANES_AVX512 1
+#include "overlay/picture_lanes.h"
+#undef OM_LANES_AVX2
+#undef OM_LANES_AVX512
+template <bool Keep>
+void samples(const Sampler& s, int x0, int n) {
+  const int n8 = n & ~7, n4 = n & ~3;
+  placesV<V8>(s, 0, n, x0);
+  samplesV<V8, Keep>(s, 0, n8);
+  samplesV<V4, Keep>(s, n8, n4);
+  samplesV<V2, Keep>(s, n4, n);
+}
+}  // namespace wider
+#pragma GCC pop_options
+#endif
+
+// The picture's four bilinear samples of each pixel. A sample outside the
+// picture reads the texels' zero border: weight 0 and colour 0, which adds
+// nothing, as leaving it out does (every other value is at least +0, and so
+// is every sum). A pixel beyond the bilinear reach reads the zero corner with
+// weights 1, 0, 0, 0: no weight at all, and the layer leaves it alone. First
+// where every pixel falls in the picture, then its samples: the second loop
+// finds every address worked out, and the processor can fetch the texels of
+// several pixels at once. With n odd, the pixel after the last is worked out
+// too (L has room for it). Keep: each pixel's samples also go to `keep` (see
+// pictureUnder).
+template <bool Keep>
+void sample(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride,
+            int lanes) {
+  const PicTexels& t = *p.tex;
+  Sampler s;
+  s.tex = t.texel.data(), s.down = size_t(t.stride) * 4;
+  s.k = p.k, s.w = t.w, s.h = t.h, s.w2 = t.w / 2.0, s.h2 = t.h / 2.0, s.half = p.half, s.stride = t.stride;
+  s.cos = p.cos, s.sin = p.sin;
+  const double dy = py + 0.5 - s.half;
+  s.dys = dy * p.sin, s.dyc = dy * p.cos;
+  // Division by a power of two is multiplication by its exact inverse.
+  int e;
+  s.byInverse = std::frexp(s.k, &e) == 0.5;
+  s.inv = 1 / s.k;
+  s.plain = p.imgAlpha == 1 && p.alpha == 1;
+  s.p = &p;
+  s.R = L.r + at, s.G = L.g + at, s.B = L.b + at, s.A = L.a + at;
+  s.keep = keep, s.keepStride = keepStride;
+  double fus[kChunk + 8], fvs[kChunk + 8];  // room for a group of eight over
+  int from[kChunk + 8];
+  s.fus = fus, s.fvs = fvs, s.from = from;
+#ifdef OM_WIDE_PICTURE
+  if (lanes == 8) return wider::samples<Keep>(s, x0, n);
+  if (lanes == 4) return wide::samples<Keep>(s, x0, n);
+#else
+  (void)lanes;
+#endif
+  narrow::placesV<V2>(s, 0, n, x0);
+  narrow::samplesV<V2, Keep>(s, 0, n);
 }
 
 // Two floats as doubles.
 inline V2 loadFloats2(const float* p) { return V2{double(p[0]), double(p[1])}; }
-inline void storeFloats2(float* p, V2 v) { p[0] = float(v[0]), p[1] = float(v[1]); }
-
-// The picture's four bilinear samples of each pixel, in the order the
-// weights are added: (0,0), (1,0), (0,1), (1,1). A sample outside the picture
-// reads the texels' zero border: weight 0 and colour 0, which adds nothing, as
-// leaving it out does (every other value is at least +0, and so is every sum).
-// A pixel beyond the bilinear reach reads the zero corner with weights 1, 0,
-// 0, 0: no weight at all, and the layer leaves it alone. Two pixels at a time;
-// with n odd, the pixel after the last is worked out too (L has room for it).
-// Keep: each pixel's samples also go to `keep` (see pictureUnder).
-template <bool Keep>
-void sample(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride) {
-  const PicTexels& t = *p.tex;
-  const double* tex = t.texel.data();
-  const size_t down = size_t(t.stride) * 4;  // from a texel to the one below it
-  const double k = p.k, w = t.w, h = t.h, w2 = t.w / 2.0, h2 = t.h / 2.0, half = p.half, stride = t.stride;
-  const double dy = py + 0.5 - half, dys = dy * p.sin, dyc = dy * p.cos;
-  // Division by a power of two is multiplication by its exact inverse.
-  int e;
-  const bool byInverse = std::frexp(k, &e) == 0.5;
-  const double inv = 1 / k;
-  const double round = 0x1.8p52;  // x + round - round: x rounded to a whole number
-  const bool plain = p.imgAlpha == 1 && p.alpha == 1;
-  double* __restrict R = L.r + at;
-  double* __restrict G = L.g + at;
-  double* __restrict B = L.b + at;
-  double* __restrict A = L.a + at;
-  // First where every pixel falls in the picture, then its samples: the
-  // second loop finds every address worked out, and the processor can fetch
-  // the texels of several pixels at once.
-  double fus[kChunk + 1], fvs[kChunk + 1];
-  int from[kChunk + 1];
-  for (int i = 0; i < n; i += 2) {
-    const V2 dx = V2{double(x0 + i), double(x0 + i + 1)} + 0.5 - half;
-    const V2 su = dx * p.cos - dys, sv = dx * p.sin + dyc;
-    const V2 u = (byInverse ? su * inv : su / k) + w2 - 0.5, v = (byInverse ? sv * inv : sv / k) + h2 - 0.5;
-    const M2 reach = (u >= -1) & (v >= -1) & (u <= w) & (v <= h);
-    const V2 uc = reach ? u : 0, vc = reach ? v : 0;
-    V2 iu = uc + round - round, iv = vc + round - round;
-    iu -= oneWhere(iu > uc), iv -= oneWhere(iv > vc);  // floor (iu is never -0, so iu - 0 is iu)
-    store2(fus + i, uc - iu), store2(fvs + i, vc - iv);
-    // A whole number well within an int (the texels number under 2^20).
-    const I2 at = __builtin_convertvector(reach ? ((iv + 1) * stride + iu + 1) * 4 : 0, I2);
-    std::memcpy(from + i, &at, sizeof at);
-  }
-  for (int i = 0; i < n; i += 2) {
-    const double* q[2] = {tex + from[i], tex + from[i + 1]};
-    const V2 fu = load2(fus + i), fv = load2(fvs + i);
-    const V2 wu0 = 1 - fu, wu1 = 1 - wu0, wv0 = 1 - fv, wv1 = 1 - wv0;
-    const V2 ws[4] = {wu0 * wv0, wu1 * wv0, wu0 * wv1, wu1 * wv1};
-    const size_t off[4] = {0, 4, down, down + 4};
-    V2 sum, r, g, b;
-    for (int s = 0; s < 4; s++) {
-      const V2 rg0 = load2(q[0] + off[s]), rg1 = load2(q[1] + off[s]);
-      const V2 ba0 = load2(q[0] + off[s] + 2), ba1 = load2(q[1] + off[s] + 2);
-      const V2 wt = ws[s] * highs(ba0, ba1) / 255.0;
-      if (s == 0) {
-        sum = wt, r = lows(rg0, rg1) * wt, g = highs(rg0, rg1) * wt, b = lows(ba0, ba1) * wt;
-      } else {
-        sum += wt, r += lows(rg0, rg1) * wt, g += highs(rg0, rg1) * wt, b += lows(ba0, ba1) * wt;
-      }
-    }
-    const V2 pr = viaFloat(r / sum), pg = viaFloat(g / sum), pb = viaFloat(b / sum), weight = viaFloat(sum);
-    if constexpr (Keep) {
-      storeFloats2(keep + i, pr), storeFloats2(keep + keepStride + i, pg);
-      storeFloats2(keep + 2 * keepStride + i, pb), storeFloats2(keep + 3 * keepStride + i, weight);
-    }
-    pictureLayer(R + i, G + i, B + i, A + i, pr, pg, pb, weight, p, plain);
-  }
-}
 
 }  // namespace
 
+namespace {
+
+// The most pixels side by side this processor's vectors hold.
+int mostLanes() {
+#ifdef OM_WIDE_PICTURE
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) return 8;
+  if (__builtin_cpu_supports("avx2")) return 4;
+#endif
+  return 2;
+}
+std::atomic<int> gLanes{mostLanes()};
+
+}  // namespace
+
+int pictureLanes(int n) { return gLanes.exchange(std::min(n >= 8 ? 8 : n >= 4 ? 4 : 2, mostLanes())); }
+
 void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride) {
-  if (keep) sample<true>(L, at, x0, n, py, p, keep, keepStride);
-  else sample<false>(L, at, x0, n, py, p, nullptr, 0);
+  const int lanes = gLanes.load(std::memory_order_relaxed);
+  if (keep) sample<true>(L, at, x0, n, py, p, keep, keepStride, lanes);
+  else sample<false>(L, at, x0, n, py, p, nullptr, 0, lanes);
 }
 
 // Two pixels at a time, as pictureUnder.
 void pictureKept(Chunk& L, int at, int n, const float* kept, size_t stride, const PicPlace& p) {
   const bool plain = p.imgAlpha == 1 && p.alpha == 1;
   for (int i = 0; i < n; i += 2)
-    pictureLayer(L.r + at + i, L.g + at + i, L.b + at + i, L.a + at + i, loadFloats2(kept + i),
+    narrow::pictureLayer(L.r + at + i, L.g + at + i, L.b + at + i, L.a + at + i, loadFloats2(kept + i),
                  loadFloats2(kept + stride + i), loadFloats2(kept + 2 * stride + i), loadFloats2(kept + 3 * stride + i),
                  p, plain);
 }

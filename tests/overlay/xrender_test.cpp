@@ -349,13 +349,21 @@ TEST(Render, BigDocumentsGolden) {
        7,
        {0x53318d0740bbed5dull, 0xc221ece3bbe8abf0ull, 0x83bf6e03beb277f0ull}},
   };
-  for (const Case& k : cases) {
-    XCfg c = cleanJSON(k.doc);
-    for (int f = 0; f < 3; f++) {
-      uint64_t got = fnv(renderX(c, f / 2.0, k.scale).px);
-      EXPECT_EQ(got, k.want[f]) << k.scale << " fire " << f / 2.0 << ": 0x" << std::hex << got;
+  // The picture is sampled two, four or eight pixels side by side, as the
+  // processor allows: every width gives the same bytes.
+  const int was = pictureLanes(8);
+  for (int lanes : {2, 4, 8}) {
+    pictureLanes(lanes);
+    for (const Case& k : cases) {
+      XCfg c = cleanJSON(k.doc);
+      for (int f = 0; f < 3; f++) {
+        uint64_t got = fnv(renderX(c, f / 2.0, k.scale).px);
+        EXPECT_EQ(got, k.want[f]) << lanes << " lanes, " << k.scale << " fire " << f / 2.0 << ": 0x" << std::hex
+                                  << got;
+      }
     }
   }
+  pictureLanes(was);
 }
 
 TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
@@ -383,6 +391,12 @@ TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
   EXPECT_EQ(many.side, 1482);
   EXPECT_TRUE(many.px == one.px);
   EXPECT_EQ(fnv(many.px), 0x468c308fcd312751ull) << "0x" << std::hex << fnv(many.px);
+  // The same with the picture two pixels side by side (above: as many as the
+  // processor allows), sampled afresh, sampled and kept, then read back.
+  const int lanes = pictureLanes(2);
+  renderX(cleanJSON("{}"), 0, 1);  // another crosshair: nothing kept
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(renderX(c, 0.5, 1).px == many.px) << i;
+  pictureLanes(lanes);
 
   // A shot: from its second render on, the picture's samples are kept and
   // read back by the renders after. Fully open, read back, it is byte for

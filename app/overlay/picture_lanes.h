@@ -1,0 +1,176 @@
+// The picture's bilinear sampling, a few pixels side by side: two (V2) or,
+// where the file that includes this compiles it for 256-bit vectors, four
+// (V4). Each lane gets exactly what the plain double operation gives, so every
+// width gives the same bytes.
+//
+// No include guard: layers.cpp includes this twice, each time in a namespace
+// of its own, once for any x86-64 processor and once for those with AVX2; the
+// two copies never mix. It needs <cstring>, <immintrin.h> (on x86),
+// base/lanes.h and overlay/raster.h, and the Sampler record, before it.
+
+template <typename V>
+struct LanesOf;
+template <>
+struct LanesOf<V2> {
+  using M = M2;
+  using I = I2;
+  static constexpr int n = 2;
+};
+
+#define OM_LANES inline __attribute__((always_inline))
+
+template <typename V>
+OM_LANES void loadV(V& v, const double* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <typename V>
+OM_LANES void storeV(double* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// v less 1 in the lanes where m holds.
+template <typename V, typename M>
+OM_LANES void lessOneWhere(V& v, const M& m) {
+  const M one = m & 0x3FF0000000000000ll;
+  V d;
+  std::memcpy(&d, &one, sizeof d);
+  v -= d;
+}
+// Each lane rounded to a float, as a double; and the lanes' floats stored.
+OM_LANES void viaFloatV(V2& x) { x = viaFloat(x); }
+template <typename V>
+OM_LANES void storeFloatsV(float* p, const V& v) {
+  for (int j = 0; j < LanesOf<V>::n; j++) p[j] = float(v[j]);
+}
+
+// The R, G, B and A of the texels at q[j] + off, one pixel a lane.
+OM_LANES void texelsV(const double* const* q, size_t off, V2& r, V2& g, V2& b, V2& a) {
+  const V2 rg0 = load2(q[0] + off), rg1 = load2(q[1] + off), ba0 = load2(q[0] + off + 2), ba1 = load2(q[1] + off + 2);
+  r = lows(rg0, rg1), g = highs(rg0, rg1), b = lows(ba0, ba1), a = highs(ba0, ba1);
+}
+
+#ifdef OM_LANES_AVX2
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));
+typedef int I4 __attribute__((vector_size(16)));
+template <>
+struct LanesOf<V4> {
+  using M = M4;
+  using I = I4;
+  static constexpr int n = 4;
+};
+OM_LANES void viaFloatV(V4& x) { x = V4(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(x)))); }
+// Two pairs of doubles: p's in lanes 0 and 1, q's in lanes 2 and 3.
+OM_LANES V4 pairsV(const double* p, const double* q) {
+  return V4(_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(q), 1));
+}
+OM_LANES void texelsV(const double* const* q, size_t off, V4& r, V4& g, V4& b, V4& a) {
+  const V4 rg02 = pairsV(q[0] + off, q[2] + off), rg13 = pairsV(q[1] + off, q[3] + off);
+  const V4 ba02 = pairsV(q[0] + off + 2, q[2] + off + 2), ba13 = pairsV(q[1] + off + 2, q[3] + off + 2);
+  r = __builtin_shuffle(rg02, rg13, M4{0, 4, 2, 6}), g = __builtin_shuffle(rg02, rg13, M4{1, 5, 3, 7});
+  b = __builtin_shuffle(ba02, ba13, M4{0, 4, 2, 6}), a = __builtin_shuffle(ba02, ba13, M4{1, 5, 3, 7});
+}
+#endif
+
+#ifdef OM_LANES_AVX512
+typedef double V8 __attribute__((vector_size(64)));
+typedef long long M8 __attribute__((vector_size(64)));
+typedef int I8 __attribute__((vector_size(32)));
+template <>
+struct LanesOf<V8> {
+  using M = M8;
+  using I = I8;
+  static constexpr int n = 8;
+};
+typedef float F8 __attribute__((vector_size(32)));
+OM_LANES void viaFloatV(V8& x) { x = __builtin_convertvector(__builtin_convertvector(x, F8), V8); }
+// Four pairs of doubles, p[0]'s in lanes 0 and 1, p[1]'s in 2 and 3 and so on.
+OM_LANES V8 pairs4V(const double* p0, const double* p1, const double* p2, const double* p3) {
+  __m512d v = _mm512_castpd128_pd512(_mm_loadu_pd(p0));
+  v = _mm512_insertf64x2(v, _mm_loadu_pd(p1), 1);
+  v = _mm512_insertf64x2(v, _mm_loadu_pd(p2), 2);
+  return V8(_mm512_insertf64x2(v, _mm_loadu_pd(p3), 3));
+}
+OM_LANES void texelsV(const double* const* q, size_t off, V8& r, V8& g, V8& b, V8& a) {
+  const V8 rgE = pairs4V(q[0] + off, q[2] + off, q[4] + off, q[6] + off);
+  const V8 rgO = pairs4V(q[1] + off, q[3] + off, q[5] + off, q[7] + off);
+  const V8 baE = pairs4V(q[0] + off + 2, q[2] + off + 2, q[4] + off + 2, q[6] + off + 2);
+  const V8 baO = pairs4V(q[1] + off + 2, q[3] + off + 2, q[5] + off + 2, q[7] + off + 2);
+  const M8 lo = {0, 8, 2, 10, 4, 12, 6, 14}, hi = {1, 9, 3, 11, 5, 13, 7, 15};
+  r = __builtin_shuffle(rgE, rgO, lo), g = __builtin_shuffle(rgE, rgO, hi);
+  b = __builtin_shuffle(baE, baO, lo), a = __builtin_shuffle(baE, baO, hi);
+}
+#endif
+
+// The end of the picture's layer from its samples: pr, pg, pb and the weight
+// sum s (floats, as doubles) of a few pixels, into R, G, B and A.
+template <typename V>
+OM_LANES void pictureLayer(double* __restrict R, double* __restrict G, double* __restrict B, double* __restrict A,
+                           V pr, V pg, V pb, V s, const PicPlace& p, bool plain) {
+  const V a = s * p.imgAlpha * p.alpha;
+  // The first layer over nothing: alpha a and colour (c a) / a. With both
+  // alpha factors 1, alpha and colour are floats: their product is exact,
+  // and so is its division by the alpha, which gives the colour back.
+  if (!plain) pr = pr * a / a, pg = pg * a / a, pb = pb * a / a;
+  const auto on = a > 0;
+  storeV(R, on ? pr : 0), storeV(G, on ? pg : 0), storeV(B, on ? pb : 0), storeV(A, on ? a : 0);
+}
+
+// Where pixels i .. i1 - 1 (and up to a lane group over) fall in the
+// picture: each one's fractions into fus and fvs, its top left texel's
+// offset into from. x: pixel i's column.
+template <typename V>
+OM_LANES void placesV(const Sampler& s, int i, int i1, int x) {
+  using M = typename LanesOf<V>::M;
+  using I = typename LanesOf<V>::I;
+  constexpr int W = LanesOf<V>::n;
+  const double round = 0x1.8p52;  // x + round - round: x rounded to a whole number
+  V xs;  // whole numbers: adding W to them is exact
+  for (int j = 0; j < W; j++) xs[j] = double(x + j);
+  for (; i < i1; i += W, xs += W) {
+    const V dx = xs + 0.5 - s.half;
+    const V su = dx * s.cos - s.dys, sv = dx * s.sin + s.dyc;
+    const V u = (s.byInverse ? su * s.inv : su / s.k) + s.w2 - 0.5, v = (s.byInverse ? sv * s.inv : sv / s.k) + s.h2 - 0.5;
+    const M reach = (u >= -1) & (v >= -1) & (u <= s.w) & (v <= s.h);
+    const V uc = reach ? u : 0, vc = reach ? v : 0;
+    V iu = uc + round - round, iv = vc + round - round;
+    lessOneWhere(iu, iu > uc), lessOneWhere(iv, iv > vc);  // floor (iu is never -0, so iu - 0 is iu)
+    storeV(s.fus + i, uc - iu), storeV(s.fvs + i, vc - iv);
+    // A whole number well within an int (the texels number under 2^20).
+    const I at = __builtin_convertvector(reach ? ((iv + 1) * s.stride + iu + 1) * 4 : 0, I);
+    std::memcpy(s.from + i, &at, sizeof at);
+  }
+}
+
+// The samples of pixels i .. i1 - 1 (the last lane group may run over), in
+// the order the weights are added: (0,0), (1,0), (0,1), (1,1).
+template <typename V, bool Keep>
+OM_LANES void samplesV(const Sampler& s, int i, int i1) {
+  constexpr int W = LanesOf<V>::n;
+  const size_t off[4] = {0, 4, s.down, s.down + 4};
+  for (; i < i1; i += W) {
+    const double* q[W];
+    for (int j = 0; j < W; j++) q[j] = s.tex + s.from[i + j];
+    V fu, fv;
+    loadV(fu, s.fus + i), loadV(fv, s.fvs + i);
+    const V wu0 = 1 - fu, wu1 = 1 - wu0, wv0 = 1 - fv, wv1 = 1 - wv0;
+    const V ws[4] = {wu0 * wv0, wu1 * wv0, wu0 * wv1, wu1 * wv1};
+    V tr, tg, tb, ta;
+    texelsV(q, off[0], tr, tg, tb, ta);
+    V wt = ws[0] * ta / 255.0;
+    V sum = wt, r = tr * wt, g = tg * wt, b = tb * wt;
+    for (int c = 1; c < 4; c++) {
+      texelsV(q, off[c], tr, tg, tb, ta);
+      wt = ws[c] * ta / 255.0;
+      sum += wt, r += tr * wt, g += tg * wt, b += tb * wt;
+    }
+    V pr = r / sum, pg = g / sum, pb = b / sum, weight = sum;
+    viaFloatV(pr), viaFloatV(pg), viaFloatV(pb), viaFloatV(weight);
+    if constexpr (Keep) {
+      storeFloatsV(s.keep + i, pr), storeFloatsV(s.keep + s.keepStride + i, pg);
+      storeFloatsV(s.keep + 2 * s.keepStride + i, pb), storeFloatsV(s.keep + 3 * s.keepStride + i, weight);
+    }
+    pictureLayer(s.R + i, s.G + i, s.B + i, s.A + i, pr, pg, pb, weight, *s.p, s.plain);
+  }
+}
+
+#undef OM_LANES

@@ -1,0 +1,36 @@
+// The crosshair renderer in the Windows build: its picture sampled two, four
+// or eight pixels side by side (as this processor allows) gives the same
+// bytes, so the wider paths this compiler builds for Windows run and agree.
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "base/png.h"
+#include "overlay/raster.h"
+#include "overlay/xrender.h"
+
+using namespace om;
+
+TEST(WinRender, PictureSameAtEveryWidth) {
+  // A turned, half-transparent picture under a glow and an outline.
+  std::vector<uint8_t> bgra(40 * 30 * 4);
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 40; x++) {
+      uint8_t* p = &bgra[(y * 40 + x) * 4];
+      p[0] = uint8_t(x * 6), p[1] = uint8_t(y * 8), p[2] = uint8_t(255 - x * 3), p[3] = uint8_t(x < 3 ? 0 : 60 + y * 6);
+    }
+  XCfg c = cleanJSON(R"({"sc":2,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12,"a":0.6},)"
+                     R"("img":{"on":true,"s":128,"a":0.8,"src":"data:image/png;base64,)" +
+                     b64encode(encodePNG(bgra, 40, 30)) + R"("}})");
+  ASSERT_TRUE(c.img.on);
+  const int was = pictureLanes(2);
+  const XBitmap two = renderX(c, 0.5, 1.5);
+  size_t inked = 0;
+  for (size_t i = 3; i < two.px.size(); i += 4) inked += two.px[i] > 0;
+  EXPECT_GT(inked, size_t(two.side) * two.side / 4);
+  for (int lanes : {4, 8}) {
+    pictureLanes(lanes);
+    EXPECT_TRUE(renderX(c, 0.5, 1.5).px == two.px) << lanes << " lanes";
+  }
+  pictureLanes(was);
+  std::printf("picture sampled up to %d pixels side by side\n", was);
+}
