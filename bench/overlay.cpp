@@ -276,11 +276,11 @@ BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 // A shot's first renders: half open, with every other render turned by a
 // degree, so that no render finds the picture where the last one had it and
 // each samples it afresh. The turn goes on from one run of a loop to the
-// next. The argument: how many pixels the picture's sampling takes side by
+// next. The argument: how many pixels the final pass's layers take side by
 // side (2, or up to 8 as the processor allows). Answers the "fnv" counter of
 // the unturned one (as BM_RenderLargest/1's).
 double firstRenders(benchmark::State& st) {
-  const int lanes = pictureLanes(int(st.range(0)));
+  const int lanes = layerLanes(int(st.range(0)));
   static const XCfg c = largest(), turned = [] {
     XCfg t = largest();
     t.rot += 1;
@@ -297,12 +297,19 @@ double firstRenders(benchmark::State& st) {
     if (odd) sum = s;
     st.ResumeTiming();
   }
-  pictureLanes(lanes);
+  layerLanes(lanes);
   return sum;
 }
 
 void BM_RenderLargestFirst(benchmark::State& st) { st.counters["fnv"] = firstRenders(st); }
 BENCHMARK(BM_RenderLargestFirst)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+// The same on the calling thread alone: a first render's whole work.
+void BM_RenderLargestFirstOneThread(benchmark::State& st) {
+  const int was = rowBandThreads(1);
+  st.counters["fnv"] = firstRenders(st);
+  rowBandThreads(was);
+}
+BENCHMARK(BM_RenderLargestFirstOneThread)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 #ifdef __linux__
 // Holds every thread of this process to a processor of its own (round the

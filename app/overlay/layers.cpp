@@ -11,7 +11,7 @@
 
 #include "base/lanes.h"
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define OM_WIDE_PICTURE 1
+#define OM_WIDE_LAYERS 1
 #include <immintrin.h>
 #endif
 #include "overlay/raster.h"
@@ -50,25 +50,80 @@ std::shared_ptr<const PicTexels> picTexels(const std::shared_ptr<const Image>& i
   return last;
 }
 
+namespace {
+
+// What a row's sampling needs: the picture, where the row lies in it, and the
+// chunk's layers.
+struct Sampler {
+  const double* tex;
+  size_t down;  // from a texel to the one below it
+  double k, inv, w, h, w2, h2, half, stride, cos, sin, dys, dyc;
+  bool byInverse, plain;
+  const PicPlace* p;
+  double *R, *G, *B, *A;
+  float* keep;
+  size_t keepStride;
+  double* fus;
+  double* fvs;
+  int* from;
+};
+
+// Two pixels at a time, on any x86-64 processor (and any other).
+namespace narrow {
+#include "overlay/layer_lanes.h"
+}  // namespace narrow
+
+// Four and eight at a time, on processors with AVX2 and with AVX-512 (only
+// called where the processor has them); then the last few fewer at a time.
+#ifdef OM_WIDE_LAYERS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#define OM_LANES_AVX2 1
+#include "overlay/layer_lanes.h"
+#undef OM_LANES_AVX2
+}  // namespace wide
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512dq")
+namespace wider {
+#define OM_LANES_AVX2 1
+#define OM_LANES_AVX512 1
+#include "overlay/layer_lanes.h"
+#undef OM_LANES_AVX2
+#undef OM_LANES_AVX512
+}  // namespace wider
+#pragma GCC pop_options
+#endif
+
+// The most pixels side by side this processor's vectors hold, and how many
+// the layers take (that, or fewer when told).
+int mostLanes() {
+#ifdef OM_WIDE_LAYERS
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) return 8;
+  if (__builtin_cpu_supports("avx2")) return 4;
+#endif
+  return 2;
+}
+std::atomic<int> gLanes{mostLanes()};
+
+}  // namespace
+
 void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
   double* R = L.r + i0;
   double* G = L.g + i0;
   double* B = L.b + i0;
   double* A = L.a + i0;
   const double* al = L.al + i0;
-  const int n = i1 - i0 + 1;
-  // Two pixels at a time: every new value is worked out, then kept where the
-  // alpha is above 0 (a choice without branches; a division under a branch
-  // would cost more).
-  int i = 0;
-  for (; i + 1 < n; i += 2) {
-    const V2 a = load2(al + i), was = load2(A + i), keep = was * (1 - a), to = a + was * (1 - a);
-    const M2 on = a > 0;
-    store2(R + i, on ? (c.r * a + load2(R + i) * keep) / to : load2(R + i));
-    store2(G + i, on ? (c.g * a + load2(G + i) * keep) / to : load2(G + i));
-    store2(B + i, on ? (c.b * a + load2(B + i) * keep) / to : load2(B + i));
-    store2(A + i, on ? to : was);
-  }
+  const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
+  int i;
+#ifdef OM_WIDE_LAYERS
+  if (lanes == 8) i = wider::overColourRun(R, G, B, A, al, n, c);
+  else if (lanes == 4) i = wide::overColourRun(R, G, B, A, al, n, c);
+  else
+#endif
+    i = narrow::overColourRun(R, G, B, A, al, n, c);
   if (i < n && al[i] > 0) {
     const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
     R[i] = (c.r * a + R[i] * keep) / to, G[i] = (c.g * a + G[i] * keep) / to, B[i] = (c.b * a + B[i] * keep) / to;
@@ -93,66 +148,6 @@ void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
 }
 
 namespace {
-
-// What a row's sampling needs: the picture, where the row lies in it, and the
-// chunk's layers.
-struct Sampler {
-  const double* tex;
-  size_t down;  // from a texel to the one below it
-  double k, inv, w, h, w2, h2, half, stride, cos, sin, dys, dyc;
-  bool byInverse, plain;
-  const PicPlace* p;
-  double *R, *G, *B, *A;
-  float* keep;
-  size_t keepStride;
-  double* fus;
-  double* fvs;
-  int* from;
-};
-
-// Two pixels at a time, on any x86-64 processor (and any other).
-namespace narrow {
-#include "overlay/picture_lanes.h"
-}  // namespace narrow
-
-// Four and eight at a time, on processors with AVX2 and with AVX-512 (only
-// called where the processor has them); then the last few fewer at a time.
-#ifdef OM_WIDE_PICTURE
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace wide {
-#define OM_LANES_AVX2 1
-#include "overlay/picture_lanes.h"
-#undef OM_LANES_AVX2
-template <bool Keep>
-void samples(const Sampler& s, int x0, int n) {
-  const int n4 = n & ~3;
-  placesV<V4>(s, 0, n, x0);  // the places' arrays have room for a group over
-  samplesV<V4, Keep>(s, 0, n4);
-  samplesV<V2, Keep>(s, n4, n);
-}
-}  // namespace wide
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512dq")
-namespace wider {
-#define OM_LANES_AVX2 1
-#define OM_LANES_AVX512 1
-#include "overlay/picture_lanes.h"
-#undef OM_LANES_AVX2
-#undef OM_LANES_AVX512
-template <bool Keep>
-void samples(const Sampler& s, int x0, int n) {
-  const int n8 = n & ~7, n4 = n & ~3;
-  placesV<V8>(s, 0, n, x0);
-  samplesV<V8, Keep>(s, 0, n8);
-  samplesV<V4, Keep>(s, n8, n4);
-  samplesV<V2, Keep>(s, n4, n);
-}
-}  // namespace wider
-#pragma GCC pop_options
-#endif
 
 // The picture's four bilinear samples of each pixel. A sample outside the
 // picture reads the texels' zero border: weight 0 and colour 0, which adds
@@ -185,14 +180,13 @@ void sample(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* k
   double fus[kChunk + 8], fvs[kChunk + 8];  // room for a group of eight over
   int from[kChunk + 8];
   s.fus = fus, s.fvs = fvs, s.from = from;
-#ifdef OM_WIDE_PICTURE
+#ifdef OM_WIDE_LAYERS
   if (lanes == 8) return wider::samples<Keep>(s, x0, n);
   if (lanes == 4) return wide::samples<Keep>(s, x0, n);
 #else
   (void)lanes;
 #endif
-  narrow::placesV<V2>(s, 0, n, x0);
-  narrow::samplesV<V2, Keep>(s, 0, n);
+  narrow::samples<Keep>(s, x0, n);
 }
 
 // Two floats as doubles.
@@ -200,21 +194,7 @@ inline V2 loadFloats2(const float* p) { return V2{double(p[0]), double(p[1])}; }
 
 }  // namespace
 
-namespace {
-
-// The most pixels side by side this processor's vectors hold.
-int mostLanes() {
-#ifdef OM_WIDE_PICTURE
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) return 8;
-  if (__builtin_cpu_supports("avx2")) return 4;
-#endif
-  return 2;
-}
-std::atomic<int> gLanes{mostLanes()};
-
-}  // namespace
-
-int pictureLanes(int n) { return gLanes.exchange(std::min(n >= 8 ? 8 : n >= 4 ? 4 : 2, mostLanes())); }
+int layerLanes(int n) { return gLanes.exchange(std::min(n >= 8 ? 8 : n >= 4 ? 4 : 2, mostLanes())); }
 
 void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride) {
   const int lanes = gLanes.load(std::memory_order_relaxed);
@@ -232,19 +212,14 @@ void pictureKept(Chunk& L, int at, int n, const float* kept, size_t stride, cons
 }
 
 void writeChunk(const Chunk& L, int n, uint8_t* out) {
-  // Two pixels at a time; pixels with alpha 0 come out as 0 bytes, like the
-  // untouched ones (their colour is finite).
   uint32_t px[kChunk + 1];
-  for (int i = 0; i < n; i += 2) {
-    V2 A = load2(L.a + i);
-    A = A > 0 ? A : 0;
-    const I2 b = __builtin_convertvector(load2(L.b + i) * A + 0.5, I2) & 255;
-    const I2 g = __builtin_convertvector(load2(L.g + i) * A + 0.5, I2) & 255;
-    const I2 r = __builtin_convertvector(load2(L.r + i) * A + 0.5, I2) & 255;
-    const I2 a = __builtin_convertvector(A * 255 + 0.5, I2) & 255;
-    const I2 v = b | g << 8 | r << 16 | a << 24;
-    std::memcpy(px + i, &v, sizeof v);
-  }
+  const int lanes = gLanes.load(std::memory_order_relaxed);
+#ifdef OM_WIDE_LAYERS
+  if (lanes == 8) wider::bytesRun(L, n, px);
+  else if (lanes == 4) wide::bytesRun(L, n, px);
+  else
+#endif
+    narrow::bytesRun(L, n, px);
   std::memcpy(out, px, size_t(n) * 4);
 }
 

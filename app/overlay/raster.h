@@ -120,11 +120,12 @@ struct PicPlace {
 // of floats `stride` apart (see PicKept), and one more after the n.
 void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep = nullptr,
                   size_t stride = 0);
-// How many pixels pictureUnder works on side by side: 2, or 4 and 8 where
-// the processor's vectors hold them (the most it can, unless told fewer).
-// Sets n (lowered to what the processor can) and answers the number it
-// replaces. Every width gives the same bytes; the wider, the faster.
-int pictureLanes(int n);
+// How many pixels the layers (the picture's samples, overColour, writeChunk)
+// work on side by side: 2, or 4 and 8 where the processor's vectors hold them
+// (the most it can, unless told fewer). Sets n (lowered to what the
+// processor can) and answers the number it replaces. Every width gives the
+// same bytes; the wider, the faster.
+int layerLanes(int n);
 // The same layer from samples kept by pictureUnder: the same values.
 void pictureKept(Chunk& L, int at, int n, const float* kept, size_t stride, const PicPlace& p);
 

@@ -349,11 +349,11 @@ TEST(Render, BigDocumentsGolden) {
        7,
        {0x53318d0740bbed5dull, 0xc221ece3bbe8abf0ull, 0x83bf6e03beb277f0ull}},
   };
-  // The picture is sampled two, four or eight pixels side by side, as the
+  // The layers are worked out two, four or eight pixels side by side, as the
   // processor allows: every width gives the same bytes.
-  const int was = pictureLanes(8);
+  const int was = layerLanes(8);
   for (int lanes : {2, 4, 8}) {
-    pictureLanes(lanes);
+    layerLanes(lanes);
     for (const Case& k : cases) {
       XCfg c = cleanJSON(k.doc);
       for (int f = 0; f < 3; f++) {
@@ -363,7 +363,7 @@ TEST(Render, BigDocumentsGolden) {
       }
     }
   }
-  pictureLanes(was);
+  layerLanes(was);
 }
 
 TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
@@ -391,12 +391,13 @@ TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
   EXPECT_EQ(many.side, 1482);
   EXPECT_TRUE(many.px == one.px);
   EXPECT_EQ(fnv(many.px), 0x468c308fcd312751ull) << "0x" << std::hex << fnv(many.px);
-  // The same with the picture two pixels side by side (above: as many as the
-  // processor allows), sampled afresh, sampled and kept, then read back.
-  const int lanes = pictureLanes(2);
+  // The same with the layers two pixels side by side (above: as many as the
+  // processor allows), the picture sampled afresh, sampled and kept, then
+  // read back.
+  const int lanes = layerLanes(2);
   renderX(cleanJSON("{}"), 0, 1);  // another crosshair: nothing kept
   for (int i = 0; i < 3; i++) EXPECT_TRUE(renderX(c, 0.5, 1).px == many.px) << i;
-  pictureLanes(lanes);
+  layerLanes(lanes);
 
   // A shot: from its second render on, the picture's samples are kept and
   // read back by the renders after. Fully open, read back, it is byte for

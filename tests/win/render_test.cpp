@@ -1,5 +1,5 @@
-// The crosshair renderer in the Windows build: its picture sampled two, four
-// or eight pixels side by side (as this processor allows) gives the same
+// The crosshair renderer in the Windows build: its layers worked out two, four
+// or eight pixels side by side (as this processor allows) give the same
 // bytes, so the wider paths this compiler builds for Windows run and agree.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 using namespace om;
 
-TEST(WinRender, PictureSameAtEveryWidth) {
+TEST(WinRender, SameAtEveryWidth) {
   // A turned, half-transparent picture under a glow and an outline.
   std::vector<uint8_t> bgra(40 * 30 * 4);
   for (int y = 0; y < 30; y++)
@@ -22,15 +22,15 @@ TEST(WinRender, PictureSameAtEveryWidth) {
                      R"("img":{"on":true,"s":128,"a":0.8,"src":"data:image/png;base64,)" +
                      b64encode(encodePNG(bgra, 40, 30)) + R"("}})");
   ASSERT_TRUE(c.img.on);
-  const int was = pictureLanes(2);
+  const int was = layerLanes(2);
   const XBitmap two = renderX(c, 0.5, 1.5);
   size_t inked = 0;
   for (size_t i = 3; i < two.px.size(); i += 4) inked += two.px[i] > 0;
   EXPECT_GT(inked, size_t(two.side) * two.side / 4);
   for (int lanes : {4, 8}) {
-    pictureLanes(lanes);
+    layerLanes(lanes);
     EXPECT_TRUE(renderX(c, 0.5, 1.5).px == two.px) << lanes << " lanes";
   }
-  pictureLanes(was);
-  std::printf("picture sampled up to %d pixels side by side\n", was);
+  layerLanes(was);
+  std::printf("layers worked out up to %d pixels side by side\n", was);
 }

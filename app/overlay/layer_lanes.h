@@ -173,4 +173,93 @@ OM_LANES void samplesV(const Sampler& s, int i, int i1) {
   }
 }
 
+// A colour c with alpha al over pixels i .. n - 1 of R, G, B and A, W at a
+// time while W are left; answers where it stopped. Every new value is worked
+// out, then kept where the alpha is above 0 (a choice without branches; a
+// division under a branch would cost more).
+template <typename V>
+OM_LANES int overColourV(double* R, double* G, double* B, double* A, const double* al, int i, int n, const Rgb& c) {
+  constexpr int W = LanesOf<V>::n;
+  for (; i + W <= n; i += W) {
+    V a, was, r, g, b;
+    loadV(a, al + i), loadV(was, A + i), loadV(r, R + i), loadV(g, G + i), loadV(b, B + i);
+    const V keep = was * (1 - a), to = a + was * (1 - a);
+    const auto on = a > 0;
+    storeV(R + i, on ? (c.r * a + r * keep) / to : r);
+    storeV(G + i, on ? (c.g * a + g * keep) / to : g);
+    storeV(B + i, on ? (c.b * a + b * keep) / to : b);
+    storeV(A + i, on ? to : was);
+  }
+  return i;
+}
+
+// The bytes of pixels i .. i1 - 1 into px, W at a time (the last group may
+// run over): premultiplied B G R A, 0 where the alpha is not above 0 (their
+// colour is finite).
+template <typename V>
+OM_LANES void bytesV(const Chunk& L, int i, int i1, uint32_t* px) {
+  using I = typename LanesOf<V>::I;
+  constexpr int W = LanesOf<V>::n;
+  for (; i < i1; i += W) {
+    V A, r, g, b;
+    loadV(A, L.a + i), loadV(r, L.r + i), loadV(g, L.g + i), loadV(b, L.b + i);
+    A = A > 0 ? A : 0;
+    const I bb = __builtin_convertvector(b * A + 0.5, I) & 255;
+    const I gg = __builtin_convertvector(g * A + 0.5, I) & 255;
+    const I rr = __builtin_convertvector(r * A + 0.5, I) & 255;
+    const I aa = __builtin_convertvector(A * 255 + 0.5, I) & 255;
+    const I v = bb | gg << 8 | rr << 16 | aa << 24;
+    std::memcpy(px + i, &v, sizeof v);
+  }
+}
+
+// The whole of a run, the widest groups first, then two at a time.
+#if defined(OM_LANES_AVX512)
+#define OM_LANES_WIDEST V8
+#elif defined(OM_LANES_AVX2)
+#define OM_LANES_WIDEST V4
+#else
+#define OM_LANES_WIDEST V2
+#endif
+
+// The picture's samples of pixels 0 .. n - 1 from column x0 (with n odd, the
+// one after the last too).
+template <bool Keep>
+void samples(const Sampler& s, int x0, int n) {
+  placesV<OM_LANES_WIDEST>(s, 0, n, x0);  // the places' arrays have room for a group over
+  int i = 0;
+#ifdef OM_LANES_AVX512
+  samplesV<V8, Keep>(s, i, n & ~7), i = n & ~7;
+#endif
+#ifdef OM_LANES_AVX2
+  samplesV<V4, Keep>(s, i, n & ~3), i = n & ~3;
+#endif
+  samplesV<V2, Keep>(s, i, n);
+}
+
+// overColourV over pixels 0 .. n - 1 but a last odd one; answers where it stopped.
+inline int overColourRun(double* R, double* G, double* B, double* A, const double* al, int n, const Rgb& c) {
+  int i = 0;
+#ifdef OM_LANES_AVX512
+  i = overColourV<V8>(R, G, B, A, al, i, n, c);
+#endif
+#ifdef OM_LANES_AVX2
+  i = overColourV<V4>(R, G, B, A, al, i, n, c);
+#endif
+  return overColourV<V2>(R, G, B, A, al, i, n, c);
+}
+
+// The bytes of pixels 0 .. n - 1 (with n odd, the one after the last too).
+inline void bytesRun(const Chunk& L, int n, uint32_t* px) {
+  int i = 0;
+#ifdef OM_LANES_AVX512
+  bytesV<V8>(L, i, n & ~7, px), i = n & ~7;
+#endif
+#ifdef OM_LANES_AVX2
+  bytesV<V4>(L, i, n & ~3, px), i = n & ~3;
+#endif
+  bytesV<V2>(L, i, n, px);
+}
+
+#undef OM_LANES_WIDEST
 #undef OM_LANES
