@@ -198,6 +198,31 @@
 // the final pass as much longer); fewer helper threads (every render
 // slower); 4 or 16 rows a block in the blur; waking the helpers outside the
 // lock.
+//
+// The final pass's layers a group of lanes at a time, as wide as the
+// processor's vectors: the picture's samples, a colour's layer and the bytes
+// are written once for any width and built three times (two pixels to an
+// instruction for any x86-64 processor, four with AVX2, eight with
+// AVX-512), the widest the processor has picked at run time; every lane is
+// the plain double operation's, so every "fnv" counter is the same at each
+// width. The first renders' benchmarks take the width as their argument: /2
+// is the code as it was, /8 this machine's widest. By perf before, a third
+// of the picture's sampling was working out where each pixel falls in the
+// picture, plain arithmetic that gains the most from wider vectors. Measured
+// with the load average at 2.2, 2026-12-18, 8 threads, one run, medians of
+// five (wall):
+//                                        /2 (as before)   /8
+//   BM_RenderLargestFirst                5.63 ms          4.69 ms
+//   BM_RenderLargestFirstSpread          4.05 ms          3.28 ms
+//   BM_RenderLargestFirstOneThread       21.7 ms          15.8 ms   (new: a first render's whole work)
+//   BM_RenderLargestShot                 2.93 ms (every render at the widest)
+// With each thread on a processor of its own, as a scheduler that wakes a
+// thread on an idle processor places them, a first render now fits the 4 ms
+// frame; with this virtual machine's kernel piling the helpers on some five
+// processors it takes 4.1-4.7 ms. Tried and not kept: the glow's blur built
+// for AVX-512 as well (no faster on one thread: its passes wait on memory);
+// helpers that stand aside while another of the render's threads runs a band
+// on their processor (no faster when piled); 32 columns a block in the blur.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
