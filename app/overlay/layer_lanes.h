@@ -8,14 +8,16 @@
 // two copies never mix. It needs <cstring>, <immintrin.h> (on x86),
 // base/lanes.h and overlay/raster.h, and the Sampler record, before it.
 
-template <typename V>
-struct LanesOf;
-template <>
-struct LanesOf<V2> {
-  using M = M2;
-  using I = I2;
-  static constexpr int n = 2;
+// The vector types of W lanes: doubles, comparisons' masks and ints.
+template <int W>
+struct Lanes {
+  typedef double V __attribute__((vector_size(8 * W)));
+  typedef long long M __attribute__((vector_size(8 * W)));
+  typedef int I __attribute__((vector_size(4 * W)));
 };
+// The lanes of a vector of doubles.
+template <typename V>
+constexpr int lanesOf = int(sizeof(V) / sizeof(double));
 
 #define OM_LANES inline __attribute__((always_inline))
 
@@ -39,7 +41,7 @@ OM_LANES void lessOneWhere(V& v, const M& m) {
 OM_LANES void viaFloatV(V2& x) { x = viaFloat(x); }
 template <typename V>
 OM_LANES void storeFloatsV(float* p, const V& v) {
-  for (int j = 0; j < LanesOf<V>::n; j++) p[j] = float(v[j]);
+  for (int j = 0; j < lanesOf<V>; j++) p[j] = float(v[j]);
 }
 
 // The R, G, B and A of the texels at q[j] + off, one pixel a lane.
@@ -49,15 +51,8 @@ OM_LANES void texelsV(const double* const* q, size_t off, V2& r, V2& g, V2& b, V
 }
 
 #ifdef OM_LANES_AVX2
-typedef double V4 __attribute__((vector_size(32)));
-typedef long long M4 __attribute__((vector_size(32)));
-typedef int I4 __attribute__((vector_size(16)));
-template <>
-struct LanesOf<V4> {
-  using M = M4;
-  using I = I4;
-  static constexpr int n = 4;
-};
+using V4 = Lanes<4>::V;
+using M4 = Lanes<4>::M;
 OM_LANES void viaFloatV(V4& x) { x = V4(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(x)))); }
 // Two pairs of doubles: p's in lanes 0 and 1, q's in lanes 2 and 3.
 OM_LANES V4 pairsV(const double* p, const double* q) {
@@ -72,15 +67,8 @@ OM_LANES void texelsV(const double* const* q, size_t off, V4& r, V4& g, V4& b, V
 #endif
 
 #ifdef OM_LANES_AVX512
-typedef double V8 __attribute__((vector_size(64)));
-typedef long long M8 __attribute__((vector_size(64)));
-typedef int I8 __attribute__((vector_size(32)));
-template <>
-struct LanesOf<V8> {
-  using M = M8;
-  using I = I8;
-  static constexpr int n = 8;
-};
+using V8 = Lanes<8>::V;
+using M8 = Lanes<8>::M;
 typedef float F8 __attribute__((vector_size(32)));
 OM_LANES void viaFloatV(V8& x) { x = __builtin_convertvector(__builtin_convertvector(x, F8), V8); }
 // Four pairs of doubles, p[0]'s in lanes 0 and 1, p[1]'s in 2 and 3 and so on.
@@ -120,9 +108,9 @@ OM_LANES void pictureLayer(double* __restrict R, double* __restrict G, double* _
 // offset into from. x: pixel i's column.
 template <typename V>
 OM_LANES void placesV(const Sampler& s, int i, int i1, int x) {
-  using M = typename LanesOf<V>::M;
-  using I = typename LanesOf<V>::I;
-  constexpr int W = LanesOf<V>::n;
+  constexpr int W = lanesOf<V>;
+  using M = typename Lanes<W>::M;
+  using I = typename Lanes<W>::I;
   const double round = 0x1.8p52;  // x + round - round: x rounded to a whole number
   V xs;  // whole numbers: adding W to them is exact
   for (int j = 0; j < W; j++) xs[j] = double(x + j);
@@ -145,7 +133,7 @@ OM_LANES void placesV(const Sampler& s, int i, int i1, int x) {
 // the order the weights are added: (0,0), (1,0), (0,1), (1,1).
 template <typename V, bool Keep>
 OM_LANES void samplesV(const Sampler& s, int i, int i1) {
-  constexpr int W = LanesOf<V>::n;
+  constexpr int W = lanesOf<V>;
   const size_t off[4] = {0, 4, s.down, s.down + 4};
   for (; i < i1; i += W) {
     const double* q[W];
@@ -179,7 +167,7 @@ OM_LANES void samplesV(const Sampler& s, int i, int i1) {
 // division under a branch would cost more).
 template <typename V>
 OM_LANES int overColourV(double* R, double* G, double* B, double* A, const double* al, int i, int n, const Rgb& c) {
-  constexpr int W = LanesOf<V>::n;
+  constexpr int W = lanesOf<V>;
   for (; i + W <= n; i += W) {
     V a, was, r, g, b;
     loadV(a, al + i), loadV(was, A + i), loadV(r, R + i), loadV(g, G + i), loadV(b, B + i);
@@ -198,8 +186,8 @@ OM_LANES int overColourV(double* R, double* G, double* B, double* A, const doubl
 // colour is finite).
 template <typename V>
 OM_LANES void bytesV(const Chunk& L, int i, int i1, uint32_t* px) {
-  using I = typename LanesOf<V>::I;
-  constexpr int W = LanesOf<V>::n;
+  constexpr int W = lanesOf<V>;
+  using I = typename Lanes<W>::I;
   for (; i < i1; i += W) {
     V A, r, g, b;
     loadV(A, L.a + i), loadV(r, L.r + i), loadV(g, L.g + i), loadV(b, L.b + i);

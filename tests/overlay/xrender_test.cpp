@@ -5,6 +5,7 @@
 
 #include "base/base64.h"
 #include "base/png.h"
+#include "overlay/picture.h"
 #include "overlay/raster.h"
 #include "overlay/xrender.h"
 
@@ -316,13 +317,7 @@ TEST(Render, BigDocumentsGolden) {
   // The heavy paths: wide glows, thick outlines, a turned half-transparent
   // picture under every kind of shape, each at three sample grids, at rest,
   // half open and fully open.
-  std::vector<uint8_t> bgra(40 * 30 * 4);
-  for (int y = 0; y < 30; y++)
-    for (int x = 0; x < 40; x++) {
-      uint8_t* p = &bgra[(y * 40 + x) * 4];
-      p[0] = uint8_t(x * 6), p[1] = uint8_t(y * 8), p[2] = uint8_t(255 - x * 3), p[3] = uint8_t(x < 3 ? 0 : 60 + y * 6);
-    }
-  std::string pic = "data:image/png;base64," + b64encode(encodePNG(bgra, 40, 30));
+  const std::string pic = test::gradientPictureURL();
   struct Case {
     std::string doc;
     double scale;

@@ -3,8 +3,7 @@
 // bytes, so the wider paths this compiler builds for Windows run and agree.
 #include <gtest/gtest.h>
 
-#include "base/base64.h"
-#include "base/png.h"
+#include "overlay/picture.h"
 #include "overlay/raster.h"
 #include "overlay/xrender.h"
 
@@ -12,15 +11,9 @@ using namespace om;
 
 TEST(WinRender, SameAtEveryWidth) {
   // A turned, half-transparent picture under a glow and an outline.
-  std::vector<uint8_t> bgra(40 * 30 * 4);
-  for (int y = 0; y < 30; y++)
-    for (int x = 0; x < 40; x++) {
-      uint8_t* p = &bgra[(y * 40 + x) * 4];
-      p[0] = uint8_t(x * 6), p[1] = uint8_t(y * 8), p[2] = uint8_t(255 - x * 3), p[3] = uint8_t(x < 3 ? 0 : 60 + y * 6);
-    }
   XCfg c = cleanJSON(R"({"sc":2,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12,"a":0.6},)"
-                     R"("img":{"on":true,"s":128,"a":0.8,"src":"data:image/png;base64,)" +
-                     b64encode(encodePNG(bgra, 40, 30)) + R"("}})");
+                     R"("img":{"on":true,"s":128,"a":0.8,"src":")" +
+                     test::gradientPictureURL() + R"("}})");
   ASSERT_TRUE(c.img.on);
   const int was = layerLanes(2);
   const XBitmap two = renderX(c, 0.5, 1.5);
