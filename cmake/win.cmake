@@ -2,8 +2,8 @@
 enable_language(RC)
 target_compile_definitions(ombrel_app PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 target_link_libraries(ombrel_app PUBLIC shell32 ole32 uuid advapi32 -static)
-# The crosshair's picture sampling has AVX2 and AVX-512 paths, picked at run
-# time. This compiler cannot align Windows' stack for their 32- and 64-byte
+# The crosshair's layers have AVX2 and AVX-512 paths, picked at run time.
+# This compiler cannot align Windows' stack for their 32- and 64-byte
 # registers, so its aligned moves are written as unaligned ones (as fast when
 # the data is aligned).
 set_source_files_properties(${CMAKE_SOURCE_DIR}/app/overlay/layers.cpp PROPERTIES

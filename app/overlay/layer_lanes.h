@@ -1,12 +1,14 @@
-// The picture's bilinear sampling, a few pixels side by side: two (V2) or,
-// where the file that includes this compiles it for 256-bit vectors, four
-// (V4). Each lane gets exactly what the plain double operation gives, so every
-// width gives the same bytes.
+// The final pass's layers a few pixels side by side: two, or four and eight
+// where the file that includes this compiles it for 256- and 512-bit vectors
+// (OM_LANES_AVX2, OM_LANES_AVX512 set): the picture's bilinear samples, a
+// colour over the layers below, and the bytes. Each lane gets exactly what
+// the plain double operation gives, so every width gives the same bytes.
 //
-// No include guard: layers.cpp includes this twice, each time in a namespace
-// of its own, once for any x86-64 processor and once for those with AVX2; the
-// two copies never mix. It needs <cstring>, <immintrin.h> (on x86),
-// base/lanes.h and overlay/raster.h, and the Sampler record, before it.
+// No include guard: layers.cpp includes this three times, each time in a
+// namespace of its own, for any x86-64 processor, for those with AVX2 and for
+// those with AVX-512; the copies never mix. It needs <cstring>,
+// <immintrin.h> (on x86), base/lanes.h, overlay/raster.h and the Sampler
+// record before it.
 
 // The vector types of W lanes: doubles, comparisons' masks and ints.
 template <int W>

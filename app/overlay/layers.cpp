@@ -2,7 +2,8 @@
 // every pixel is the plain blend's, operation for operation (divisions stay
 // divisions), so every byte is as the per-pixel code made it; it is only laid
 // out in loops over small arrays that the compiler turns into several pixels
-// per instruction, and a chunk's layers stay in the first cache.
+// per instruction (as many as the processor's vectors hold: see
+// layer_lanes.h), and a chunk's layers stay in the first cache.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -101,6 +102,7 @@ namespace wider {
 // the layers take (that, or fewer when told).
 int mostLanes() {
 #ifdef OM_WIDE_LAYERS
+  __builtin_cpu_init();  // this may run before the compiler's own start-up code has read the processor
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) return 8;
   if (__builtin_cpu_supports("avx2")) return 4;
 #endif
@@ -207,8 +209,8 @@ void pictureKept(Chunk& L, int at, int n, const float* kept, size_t stride, cons
   const bool plain = p.imgAlpha == 1 && p.alpha == 1;
   for (int i = 0; i < n; i += 2)
     narrow::pictureLayer(L.r + at + i, L.g + at + i, L.b + at + i, L.a + at + i, loadFloats2(kept + i),
-                 loadFloats2(kept + stride + i), loadFloats2(kept + 2 * stride + i), loadFloats2(kept + 3 * stride + i),
-                 p, plain);
+                         loadFloats2(kept + stride + i), loadFloats2(kept + 2 * stride + i),
+                         loadFloats2(kept + 3 * stride + i), p, plain);
 }
 
 void writeChunk(const Chunk& L, int n, uint8_t* out) {
