@@ -183,6 +183,21 @@ OM_LANES int overColourV(double* R, double* G, double* B, double* A, const doubl
   return i;
 }
 
+// The same over a layer that leaves most pixels bare: only the groups of W
+// pixels with some alpha that is not +0 are worked out.
+template <typename V>
+OM_LANES int overColourSparseV(double* R, double* G, double* B, double* A, const double* al, int i, int n,
+                               const Rgb& c) {
+  constexpr int W = lanesOf<V>;
+  for (; i + W <= n; i += W) {
+    uint64_t bits[W], any = 0;
+    std::memcpy(bits, al + i, sizeof bits);
+    for (int j = 0; j < W; j++) any |= bits[j];
+    if (any != 0) overColourV<V>(R, G, B, A, al, i, i + W, c);
+  }
+  return i;
+}
+
 // The bytes of pixels i .. i1 - 1 into px, W at a time (the last group may
 // run over): premultiplied B G R A, 0 where the alpha is not above 0 (their
 // colour is finite).
@@ -237,6 +252,28 @@ inline int overColourRun(double* R, double* G, double* B, double* A, const doubl
   i = overColourV<V4>(R, G, B, A, al, i, n, c);
 #endif
   return overColourV<V2>(R, G, B, A, al, i, n, c);
+}
+
+// overColourSparseV over pixels 0 .. n - 1 but a last odd one; answers where it stopped.
+inline int overColourSparseRun(double* R, double* G, double* B, double* A, const double* al, int n, const Rgb& c) {
+  int i = 0;
+#ifdef OM_LANES_AVX512
+  i = overColourSparseV<V8>(R, G, B, A, al, i, n, c);
+#endif
+#ifdef OM_LANES_AVX2
+  i = overColourSparseV<V4>(R, G, B, A, al, i, n, c);
+#endif
+  return overColourSparseV<V2>(R, G, B, A, al, i, n, c);
+}
+
+// A layer's alphas from its raster's values: v f1 f2, or for the glow
+// min(1.6 v, 1) f1 f2, for pixels 0 .. n - 1 (plain loops, which the
+// compiler widens as far as this copy's vectors go).
+inline void alphasRun(double* al, const float* v, int n, double f1, double f2, bool glow) {
+  if (glow)
+    for (int i = 0; i < n; i++) al[i] = std::min(v[i] * 1.6, 1.0) * f1 * f2;  // raster values are never NaN
+  else
+    for (int i = 0; i < n; i++) al[i] = v[i] * f1 * f2;
 }
 
 // The bytes of pixels 0 .. n - 1 (with n odd, the one after the last too).

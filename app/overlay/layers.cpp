@@ -23,13 +23,6 @@ namespace {
 
 std::mutex gTexMu;
 
-// Whether p[0 .. 3] are all +0 (every bit 0).
-bool allPlusZero4(const double* p) {
-  uint64_t bits[4];
-  std::memcpy(bits, p, sizeof bits);
-  return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
-}
-
 }  // namespace
 
 std::shared_ptr<const PicTexels> picTexels(const std::shared_ptr<const Image>& im) {
@@ -134,19 +127,33 @@ void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
 }
 
 void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
-  for (int i = i0; i <= i1; i++) {
-    if (i + 3 <= i1 && allPlusZero4(L.al + i)) {  // four pixels left as they are
-      i += 3;
-      continue;
-    }
-    const double a = L.al[i];
-    if (!(a > 0)) continue;
-    const double was = L.a[i], na = a + was * (1 - a), keep = was * (1 - a);
-    L.r[i] = (c.r * a + L.r[i] * keep) / na;
-    L.g[i] = (c.g * a + L.g[i] * keep) / na;
-    L.b[i] = (c.b * a + L.b[i] * keep) / na;
-    L.a[i] = na;
+  double* R = L.r + i0;
+  double* G = L.g + i0;
+  double* B = L.b + i0;
+  double* A = L.a + i0;
+  const double* al = L.al + i0;
+  const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
+  int i;
+#ifdef OM_WIDE_LAYERS
+  if (lanes == 8) i = wider::overColourSparseRun(R, G, B, A, al, n, c);
+  else if (lanes == 4) i = wide::overColourSparseRun(R, G, B, A, al, n, c);
+  else
+#endif
+    i = narrow::overColourSparseRun(R, G, B, A, al, n, c);
+  if (i < n && al[i] > 0) {
+    const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
+    R[i] = (c.r * a + R[i] * keep) / to, G[i] = (c.g * a + G[i] * keep) / to, B[i] = (c.b * a + B[i] * keep) / to;
+    A[i] = to;
   }
+}
+
+void layerAlphas(Chunk& L, int i0, int i1, const float* v, double f1, double f2, bool glow) {
+  const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
+#ifdef OM_WIDE_LAYERS
+  if (lanes == 8) return wider::alphasRun(L.al + i0, v + i0, n, f1, f2, glow);
+  if (lanes == 4) return wide::alphasRun(L.al + i0, v + i0, n, f1, f2, glow);
+#endif
+  narrow::alphasRun(L.al + i0, v + i0, n, f1, f2, glow);
 }
 
 namespace {

@@ -93,8 +93,11 @@ struct Chunk {
 // that cover most of their pixels (the glow).
 void overColour(Chunk& L, int i0, int i1, const Rgb& c);
 // The same for layers that leave most pixels bare (the shapes, the outline):
-// only pixels with alpha above 0 are worked out.
+// only groups of pixels with some alpha above 0 are worked out.
 void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c);
+// The alphas al[i0 .. i1] of a layer from its raster's values v[i0 .. i1]:
+// v f1 f2, or for the glow min(1.6 v, 1) f1 f2.
+void layerAlphas(Chunk& L, int i0, int i1, const float* v, double f1, double f2, bool glow);
 
 // A picture's colour and alpha as numbers, four a texel (R G B A), with a
 // border of zero texels: one column and row before, two after.

@@ -409,18 +409,15 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
           return any == 0;
         };
         if (part(inGlow, glowArea.x0, glowArea.x1) && !bare(glow)) {
-          const float* gv = &glow[row + x0];
-          for (int i = i0; i <= i1; i++) L.al[i] = std::min(gv[i] * 1.6, 1.0) * glowA * c.a;  // glow values are never NaN
+          layerAlphas(L, i0, i1, &glow[row + x0], glowA, c.a, true);
           overColour(L, i0, i1, col);
         }
         if (part(inOutline, outlineArea.x0, outlineArea.x1) && !bare(outline)) {
-          const float* ov = &outline[row + x0];
-          for (int i = i0; i <= i1; i++) L.al[i] = ov[i] * c.ol.a * c.a;
+          layerAlphas(L, i0, i1, &outline[row + x0], c.ol.a, c.a, false);
           overColourSparse(L, i0, i1, olc);
         }
         if (part(inFill, fillArea.x0, fillArea.x1) && !bare(fill)) {
-          const float* fv = &fill[row + x0];
-          for (int i = i0; i <= i1; i++) L.al[i] = fv[i] * c.a;
+          layerAlphas(L, i0, i1, &fill[row + x0], c.a, 1, false);
           overColourSparse(L, i0, i1, col);
         }
         writeChunk(L, n, &out.px[(row + x0) * 4]);
