@@ -200,29 +200,36 @@
 // lock.
 //
 // The final pass's layers a group of lanes at a time, as wide as the
-// processor's vectors: the picture's samples, a colour's layer and the bytes
-// are written once for any width and built three times (two pixels to an
-// instruction for any x86-64 processor, four with AVX2, eight with
-// AVX-512), the widest the processor has picked at run time; every lane is
-// the plain double operation's, so every "fnv" counter is the same at each
-// width. The first renders' benchmarks take the width as their argument: /2
-// is the code as it was, /8 this machine's widest. By perf before, a third
-// of the picture's sampling was working out where each pixel falls in the
-// picture, plain arithmetic that gains the most from wider vectors. Measured
-// with the load average at 2.2, 2026-12-18, 8 threads, one run, medians of
-// five (wall):
+// processor's vectors: the picture's samples, each layer's alphas, a
+// colour's layer (dense or sparse) and the bytes are written once for any
+// width and built three times (two pixels to an instruction for any x86-64
+// processor, four with AVX2, eight with AVX-512), the widest the processor
+// has picked at run time; every lane is the plain double operation's, so
+// every "fnv" counter is the same at each width. The first renders'
+// benchmarks take the width as their argument: /2 is the code as it was, /8
+// this machine's widest. By perf before, a third of the picture's sampling
+// was working out where each pixel falls in the picture, plain arithmetic
+// that gains the most from wider vectors. BM_RenderLargestFirstAfterWait
+// (new) sleeps 12 ms between renders as the UI thread waits for its next
+// frame, instead of working through the checksum: its processor is free
+// when it wakes the helpers. Measured 2026-12-18 with the load average at
+// 2.2, 8 threads, medians of five; this virtual machine's speed swung by
+// a third from run to run, so each row gives the range over four runs (wall):
 //                                        /2 (as before)   /8
-//   BM_RenderLargestFirst                5.63 ms          4.69 ms
-//   BM_RenderLargestFirstSpread          4.05 ms          3.28 ms
-//   BM_RenderLargestFirstOneThread       21.7 ms          15.8 ms   (new: a first render's whole work)
-//   BM_RenderLargestShot                 2.93 ms (every render at the widest)
+//   BM_RenderLargestFirst                5.5-6.2 ms       4.2-5.1 ms
+//   BM_RenderLargestFirstAfterWait       5.2-5.7 ms       4.0-4.2 ms
+//   BM_RenderLargestFirstSpread          3.9-4.7 ms       3.0-3.7 ms
+//   BM_RenderLargestFirstOneThread       21-22 ms         14.3-15.8 ms   (new: a first render's whole work)
+//   BM_RenderLargestShot                 2.7-3.4 ms (every render at the widest; 3.0-3.7 before)
 // With each thread on a processor of its own, as a scheduler that wakes a
-// thread on an idle processor places them, a first render now fits the 4 ms
-// frame; with this virtual machine's kernel piling the helpers on some five
-// processors it takes 4.1-4.7 ms. Tried and not kept: the glow's blur built
-// for AVX-512 as well (no faster on one thread: its passes wait on memory);
-// helpers that stand aside while another of the render's threads runs a band
-// on their processor (no faster when piled); 32 columns a block in the blur.
+// thread on an idle processor places them, a first render fits the 4 ms
+// frame; as the overlay draws it, it takes the frame or a little more; with
+// the calling thread busy up to the render, this kernel piles the helpers
+// on some five processors and it takes 4.2-5.1 ms. Tried and not kept: the
+// glow's blur built for AVX-512 as well (no faster on one thread: its passes
+// wait on memory); helpers that stand aside while another of the render's
+// threads runs a band on their processor (no faster when piled); 32 columns
+// a block in the blur.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -303,8 +310,9 @@ BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 // each samples it afresh. The turn goes on from one run of a loop to the
 // next. The argument: how many pixels the final pass's layers take side by
 // side (2, or up to 8 as the processor allows). Answers the "fnv" counter of
-// the unturned one (as BM_RenderLargest/1's).
-double firstRenders(benchmark::State& st) {
+// the unturned one (as BM_RenderLargest/1's). wait: how long the calling
+// thread sleeps after the checksum, before the next render.
+double firstRenders(benchmark::State& st, int waitMs = 0) {
   const int lanes = layerLanes(int(st.range(0)));
   static const XCfg c = largest(), turned = [] {
     XCfg t = largest();
@@ -320,6 +328,7 @@ double firstRenders(benchmark::State& st) {
     st.PauseTiming();  // every time, as BM_RenderLargest does
     const double s = checksum(b.px);
     if (odd) sum = s;
+    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     st.ResumeTiming();
   }
   layerLanes(lanes);
@@ -328,6 +337,12 @@ double firstRenders(benchmark::State& st) {
 
 void BM_RenderLargestFirst(benchmark::State& st) { st.counters["fnv"] = firstRenders(st); }
 BENCHMARK(BM_RenderLargestFirst)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The same as the overlay draws it: the UI thread waits for its next frame
+// between renders (12 ms here) rather than working, so its processor is free
+// when it wakes the helpers.
+void BM_RenderLargestFirstAfterWait(benchmark::State& st) { st.counters["fnv"] = firstRenders(st, 12); }
+BENCHMARK(BM_RenderLargestFirstAfterWait)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 // The same on the calling thread alone: a first render's whole work.
 void BM_RenderLargestFirstOneThread(benchmark::State& st) {
   const int was = rowBandThreads(1);
