@@ -242,28 +242,18 @@ void samples(const Sampler& s, int x0, int n) {
   samplesV<V2, Keep>(s, i, n);
 }
 
-// overColourV over pixels 0 .. n - 1 but a last odd one; answers where it stopped.
-inline int overColourRun(double* R, double* G, double* B, double* A, const double* al, int n, const Rgb& c) {
+// A colour's layer over pixels 0 .. n - 1 but a last odd one, dense
+// (overColourV) or sparse (overColourSparseV); answers where it stopped.
+inline int overColourRun(double* R, double* G, double* B, double* A, const double* al, int n, const Rgb& c,
+                         bool sparse) {
   int i = 0;
 #ifdef OM_LANES_AVX512
-  i = overColourV<V8>(R, G, B, A, al, i, n, c);
+  i = sparse ? overColourSparseV<V8>(R, G, B, A, al, i, n, c) : overColourV<V8>(R, G, B, A, al, i, n, c);
 #endif
 #ifdef OM_LANES_AVX2
-  i = overColourV<V4>(R, G, B, A, al, i, n, c);
+  i = sparse ? overColourSparseV<V4>(R, G, B, A, al, i, n, c) : overColourV<V4>(R, G, B, A, al, i, n, c);
 #endif
-  return overColourV<V2>(R, G, B, A, al, i, n, c);
-}
-
-// overColourSparseV over pixels 0 .. n - 1 but a last odd one; answers where it stopped.
-inline int overColourSparseRun(double* R, double* G, double* B, double* A, const double* al, int n, const Rgb& c) {
-  int i = 0;
-#ifdef OM_LANES_AVX512
-  i = overColourSparseV<V8>(R, G, B, A, al, i, n, c);
-#endif
-#ifdef OM_LANES_AVX2
-  i = overColourSparseV<V4>(R, G, B, A, al, i, n, c);
-#endif
-  return overColourSparseV<V2>(R, G, B, A, al, i, n, c);
+  return sparse ? overColourSparseV<V2>(R, G, B, A, al, i, n, c) : overColourV<V2>(R, G, B, A, al, i, n, c);
 }
 
 // A layer's alphas from its raster's values: v f1 f2, or for the glow

@@ -105,7 +105,11 @@ std::atomic<int> gLanes{mostLanes()};
 
 }  // namespace
 
-void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
+namespace {
+
+// A colour's layer over the pixels i0 .. i1, dense or sparse, as wide as the
+// processor allows, then a last odd one.
+void colourLayer(Chunk& L, int i0, int i1, const Rgb& c, bool sparse) {
   double* R = L.r + i0;
   double* G = L.g + i0;
   double* B = L.b + i0;
@@ -114,11 +118,11 @@ void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
   const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
   int i;
 #ifdef OM_WIDE_LAYERS
-  if (lanes == 8) i = wider::overColourRun(R, G, B, A, al, n, c);
-  else if (lanes == 4) i = wide::overColourRun(R, G, B, A, al, n, c);
+  if (lanes == 8) i = wider::overColourRun(R, G, B, A, al, n, c, sparse);
+  else if (lanes == 4) i = wide::overColourRun(R, G, B, A, al, n, c, sparse);
   else
 #endif
-    i = narrow::overColourRun(R, G, B, A, al, n, c);
+    i = narrow::overColourRun(R, G, B, A, al, n, c, sparse);
   if (i < n && al[i] > 0) {
     const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
     R[i] = (c.r * a + R[i] * keep) / to, G[i] = (c.g * a + G[i] * keep) / to, B[i] = (c.b * a + B[i] * keep) / to;
@@ -126,26 +130,11 @@ void overColour(Chunk& L, int i0, int i1, const Rgb& c) {
   }
 }
 
-void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) {
-  double* R = L.r + i0;
-  double* G = L.g + i0;
-  double* B = L.b + i0;
-  double* A = L.a + i0;
-  const double* al = L.al + i0;
-  const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
-  int i;
-#ifdef OM_WIDE_LAYERS
-  if (lanes == 8) i = wider::overColourSparseRun(R, G, B, A, al, n, c);
-  else if (lanes == 4) i = wide::overColourSparseRun(R, G, B, A, al, n, c);
-  else
-#endif
-    i = narrow::overColourSparseRun(R, G, B, A, al, n, c);
-  if (i < n && al[i] > 0) {
-    const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
-    R[i] = (c.r * a + R[i] * keep) / to, G[i] = (c.g * a + G[i] * keep) / to, B[i] = (c.b * a + B[i] * keep) / to;
-    A[i] = to;
-  }
-}
+}  // namespace
+
+void overColour(Chunk& L, int i0, int i1, const Rgb& c) { colourLayer(L, i0, i1, c, false); }
+
+void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) { colourLayer(L, i0, i1, c, true); }
 
 void layerAlphas(Chunk& L, int i0, int i1, const float* v, double f1, double f2, bool glow) {
   const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
