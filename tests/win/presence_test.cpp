@@ -24,7 +24,8 @@ struct Fake {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    Sleep(500);  // its pipe is up
+    // Until its pipe is up (starting it under Wine on a busy machine can take seconds).
+    for (int i = 0; i < 200 && !WaitNamedPipeW(L"\\\\.\\pipe\\discord-ipc-0", 50); i++) Sleep(50);
   }
   ~Fake() { stop(); }
   void stop() {
