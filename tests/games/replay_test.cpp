@@ -60,6 +60,18 @@ struct Replay : ::testing::Test {
     gClipSleep = [](int) {};
     fakepc::freshSettings();
   }
+  // Holds the clips' clock at this second for the rest of the test: a second
+  // turning over between making a clip and looking for it would make the
+  // clip look older than the task, however slow the machine.
+  std::function<int64_t()> clockWas;
+  void holdClock() {
+    clockWas = gClipNow;
+    const int64_t now = gClipNow();
+    gClipNow = [now] { return now; };
+  }
+  void TearDown() override {
+    if (clockWas) gClipNow = clockWas;
+  }
   std::string clip(const std::string& rel, int64_t ageSec, size_t size = 10) {
     std::string p = videos + "/" + rel;
     testfs::put(p, std::string(size, 'v'));
@@ -142,14 +154,7 @@ TEST_F(Replay, AfterClipReportsTheWhyOfNoClip) {
 }
 
 TEST_F(Replay, TwoClipTasksReportOneClipOnce) {
-  // Every chord's task starts at the same second, however slow the machine.
-  auto nowWas = gClipNow;
-  const int64_t start = gClipNow();
-  gClipNow = [start] { return start; };
-  struct Back {
-    std::function<int64_t()> f;
-    ~Back() { gClipNow = f; }
-  } back{nowWas};
+  holdClock();  // every chord's task starts at the same second
   clip("Captures/new.mp4", 1);
   afterClip();
   EXPECT_EQ(clipFail(), "");
@@ -230,6 +235,7 @@ TEST_F(Replay, UploadSentencesAndTheStream) {
 }
 
 TEST_F(Replay, AfterClipUploadsWhenAskedAndSaysHowItWent) {
+  holdClock();
   svc::reset();
   update([](Config& cf) { cf.replay.upload = true; });
   clip("Captures/first.mp4", 1);
