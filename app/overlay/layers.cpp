@@ -103,6 +103,13 @@ int mostLanes() {
 }
 std::atomic<int> gLanes{mostLanes()};
 
+// `call` in the copy of the layers that is `lanes` pixels wide.
+#ifdef OM_WIDE_LAYERS
+#define OM_AT_WIDTH(lanes, call) ((lanes) == 8 ? wider::call : (lanes) == 4 ? wide::call : narrow::call)
+#else
+#define OM_AT_WIDTH(lanes, call) ((void)(lanes), narrow::call)
+#endif
+
 }  // namespace
 
 namespace {
@@ -116,13 +123,7 @@ void colourLayer(Chunk& L, int i0, int i1, const Rgb& c, bool sparse) {
   double* A = L.a + i0;
   const double* al = L.al + i0;
   const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
-  int i;
-#ifdef OM_WIDE_LAYERS
-  if (lanes == 8) i = wider::overColourRun(R, G, B, A, al, n, c, sparse);
-  else if (lanes == 4) i = wide::overColourRun(R, G, B, A, al, n, c, sparse);
-  else
-#endif
-    i = narrow::overColourRun(R, G, B, A, al, n, c, sparse);
+  const int i = OM_AT_WIDTH(lanes, overColourRun(R, G, B, A, al, n, c, sparse));
   if (i < n && al[i] > 0) {
     const double a = al[i], was = A[i], keep = was * (1 - a), to = a + was * (1 - a);
     R[i] = (c.r * a + R[i] * keep) / to, G[i] = (c.g * a + G[i] * keep) / to, B[i] = (c.b * a + B[i] * keep) / to;
@@ -138,11 +139,7 @@ void overColourSparse(Chunk& L, int i0, int i1, const Rgb& c) { colourLayer(L, i
 
 void layerAlphas(Chunk& L, int i0, int i1, const float* v, double f1, double f2, bool glow) {
   const int n = i1 - i0 + 1, lanes = gLanes.load(std::memory_order_relaxed);
-#ifdef OM_WIDE_LAYERS
-  if (lanes == 8) return wider::alphasRun(L.al + i0, v + i0, n, f1, f2, glow);
-  if (lanes == 4) return wide::alphasRun(L.al + i0, v + i0, n, f1, f2, glow);
-#endif
-  narrow::alphasRun(L.al + i0, v + i0, n, f1, f2, glow);
+  OM_AT_WIDTH(lanes, alphasRun(L.al + i0, v + i0, n, f1, f2, glow));
 }
 
 namespace {
@@ -158,8 +155,7 @@ namespace {
 // too (L has room for it). Keep: each pixel's samples also go to `keep` (see
 // pictureUnder).
 template <bool Keep>
-void sample(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride,
-            int lanes) {
+void sample(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride) {
   const PicTexels& t = *p.tex;
   Sampler s;
   s.tex = t.texel.data(), s.down = size_t(t.stride) * 4;
@@ -178,13 +174,8 @@ void sample(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* k
   double fus[kChunk + 8], fvs[kChunk + 8];  // room for a group of eight over
   int from[kChunk + 8];
   s.fus = fus, s.fvs = fvs, s.from = from;
-#ifdef OM_WIDE_LAYERS
-  if (lanes == 8) return wider::samples<Keep>(s, x0, n);
-  if (lanes == 4) return wide::samples<Keep>(s, x0, n);
-#else
-  (void)lanes;
-#endif
-  narrow::samples<Keep>(s, x0, n);
+  const int lanes = gLanes.load(std::memory_order_relaxed);
+  OM_AT_WIDTH(lanes, samples<Keep>(s, x0, n));
 }
 
 // Two floats as doubles.
@@ -195,9 +186,8 @@ inline V2 loadFloats2(const float* p) { return V2{double(p[0]), double(p[1])}; }
 int layerLanes(int n) { return gLanes.exchange(std::min(n >= 8 ? 8 : n >= 4 ? 4 : 2, mostLanes())); }
 
 void pictureUnder(Chunk& L, int at, int x0, int n, int py, const PicPlace& p, float* keep, size_t keepStride) {
-  const int lanes = gLanes.load(std::memory_order_relaxed);
-  if (keep) sample<true>(L, at, x0, n, py, p, keep, keepStride, lanes);
-  else sample<false>(L, at, x0, n, py, p, nullptr, 0, lanes);
+  if (keep) sample<true>(L, at, x0, n, py, p, keep, keepStride);
+  else sample<false>(L, at, x0, n, py, p, nullptr, 0);
 }
 
 // Two pixels at a time, as pictureUnder.
@@ -212,12 +202,7 @@ void pictureKept(Chunk& L, int at, int n, const float* kept, size_t stride, cons
 void writeChunk(const Chunk& L, int n, uint8_t* out) {
   uint32_t px[kChunk + 1];
   const int lanes = gLanes.load(std::memory_order_relaxed);
-#ifdef OM_WIDE_LAYERS
-  if (lanes == 8) wider::bytesRun(L, n, px);
-  else if (lanes == 4) wide::bytesRun(L, n, px);
-  else
-#endif
-    narrow::bytesRun(L, n, px);
+  OM_AT_WIDTH(lanes, bytesRun(L, n, px));
   std::memcpy(out, px, size_t(n) * 4);
 }
 
