@@ -394,6 +394,50 @@ void BM_RenderLargestShot(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderLargestShot)->Unit(benchmark::kMillisecond);
 
+// What the overlay draws after the crosshair is changed: the new document at
+// rest once, then, after a pause, a shot (the fire level from 0.1 to 1 by a
+// tenth, a render a frame, 4 ms between them), each drawn into the same
+// memory, as into the overlay's window bitmap. Each run of the loop turns the
+// picture by a degree, so the document is always new. The argument: 1 when
+// the picture's samples are kept in the pause (keepPicture, as the overlay
+// does on its next frame), 0 when not. The time of a run is its slowest
+// render; the counters give, in ms, the rest render ("rest"), the shot's
+// first frame ("shot1") and the slowest frame after it ("shotn"), each the
+// mean over the runs.
+void BM_RenderLargestChangeThenShot(benchmark::State& st) {
+  const bool keep = st.range(0) != 0;
+  XCfg c = largest();
+  double rest = 0, shot1 = 0, shotn = 0;
+  std::vector<uint8_t> px(size_t(sideX(c, 1)) * size_t(sideX(c, 1)) * 4);  // the window's bitmap
+  auto timed = [&](const XCfg& d, double fire) {
+    const auto t0 = std::chrono::steady_clock::now();
+    renderXInto(d, fire, 1, px.data());
+    benchmark::DoNotOptimize(px.data());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (auto _ : st) {
+    c.rot = c.rot == 15 ? 16 : 15;
+    double worst = timed(c, 0), after = 0;
+    rest += worst;
+    if (keep) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+      keepPicture(c, 1);
+    }
+    for (int step = 1; step <= 10; step++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(step == 1 ? 12 : 4));
+      const double ms = timed(c, step / 10.0);
+      if (step == 1) shot1 += ms;
+      else after = std::max(after, ms);
+      worst = std::max(worst, ms);
+    }
+    shotn += after;
+    st.SetIterationTime(worst / 1000);
+  }
+  const double runs = double(st.iterations());
+  st.counters["rest"] = rest / runs, st.counters["shot1"] = shot1 / runs, st.counters["shotn"] = shotn / runs;
+}
+BENCHMARK(BM_RenderLargestChangeThenShot)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The same half open on the calling thread alone: the work a render takes in
 // all, which other programs' load on the machine changes far less than the
 // time on many threads.

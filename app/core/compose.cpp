@@ -87,14 +87,24 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
   os::Window win = f.wins ? f.wins->cross : nullptr;
   if (visible) {
     std::string key = s.code + "|" + ftoa1(s.fire);
-    if (key != s.drawnKey) {
+    auto drawn = [&] {
       XCfg doc = s.doc;
       if (!doc.fire.on) doc.fire.gap = 0;  // a colour-only flash does not spread
-      XBitmap bm = renderX(doc, s.fire, 1.0);
-      s.bmp.size(bm.side, bm.side);
-      const os::Dib& d = s.bmp.d;
-      if (d.bits) std::memcpy(d.bits, bm.px.data(), std::min(bm.px.size(), size_t(d.w) * size_t(d.h) * 4));
+      return doc;
+    };
+    if (key != s.drawnKey) {
+      // Drawn straight into the window's bitmap, which stays from one render
+      // to the next.
+      const XCfg doc = drawn();
+      const int side = sideX(doc, 1.0);
+      s.bmp.size(side, side);
+      if (s.bmp.d.bits) renderXInto(doc, s.fire, 1.0, s.bmp.d.bits);
       s.drawnKey = key;
+    } else if (fireOn && s.keptCode != s.code) {
+      // A frame with nothing to draw: a large picture's samples are kept now,
+      // so that the first frame of a shot does not sample it.
+      keepPicture(drawn(), 1.0);
+      s.keptCode = s.code;
     }
     if (const os::Dib& d = s.bmp.d; d.bits) {
       Point ctr = crosshairCentre(f.mon, c);

@@ -44,6 +44,7 @@ struct Composer {
   bool hasDoc = false;
   OwnedDib bmp;          // the crosshair bitmap
   std::string drawnKey;  // code and fire level it was rendered for
+  std::string keptCode;  // code whose picture's samples were kept for its shots
   bool winShown = false;
   bool firing = false;  // a fire start exists
   UiClock::time_point fireStart{};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "overlay/raster.h"
@@ -85,7 +87,8 @@ Scratch& scratch(size_t n) {
 
 // The picture's samples kept from one render to the next (see PicKept): a
 // place shown by two renders in a row (a crosshair at rest, then the first
-// frame of a shot) is kept from the second on, one place at a time. Only
+// frame of a shot) is kept from the second on, one place at a time, or kept
+// by keepPicture after the first (the overlay's frame after it). Only
 // large pictures are kept: some 16 bytes a bitmap pixel the picture covers,
 // up to 35 MB for the largest crosshair (about 17 MB for a 256 px picture at
 // scale 4). A render of another place
@@ -108,6 +111,87 @@ KeptPictures& keptPictures() {
 bool samePlace(const PicPlace& a, const PicPlace& b) {
   return a.tex && a.tex == b.tex && a.k == b.k && a.cos == b.cos && a.sin == b.sin && a.half == b.half;
 }
+
+// A crosshair's picture on its N x N bitmap: the decoded picture (null
+// without one), its texels and where it lies.
+struct PicAt {
+  std::shared_ptr<const Image> im;
+  std::shared_ptr<const PicTexels> tex;
+  PicPlace place;
+  int N = 0;
+
+  // The bitmap columns of row py where the picture can show: its turned
+  // rectangle with the one-pixel bilinear fringe, and a spare pixel each
+  // side; empty (lo > hi) without a picture.
+  void span(int py, int& lo, int& hi) const {
+    lo = 0, hi = -1;
+    if (!im) return;
+    const double half = place.half, k = place.k, pcr = place.cos, psr = place.sin;
+    const double dy = py + 0.5 - half, su = k * (im->w / 2.0 + 0.5) + 1e-6, sv = k * (im->h / 2.0 + 0.5) + 1e-6;
+    Span sp;  // in dx, the offset of a pixel centre from the middle
+    sp.atMost(pcr, su + dy * psr);
+    sp.atMost(-pcr, su - dy * psr);
+    sp.atMost(psr, sv - dy * pcr);
+    sp.atMost(-psr, sv + dy * pcr);
+    if (!(sp.lo <= sp.hi)) return;
+    auto col = [&](double dx) { return std::clamp(dx + half - 0.5, -2.0, double(N + 1)); };
+    lo = std::max(0, int(std::ceil(col(sp.lo))) - 1), hi = std::min(N - 1, int(std::floor(col(sp.hi))) + 1);
+  }
+};
+
+PicAt pictureAt(const XCfg& c, double scale, int N) {
+  PicAt p;
+  p.N = N;
+  p.im = c.img.on ? decodePic(c.img.src) : nullptr;
+  if (!p.im) return p;
+  const double r = -c.rot * kDeg;
+  p.tex = picTexels(p.im);
+  p.place = {p.tex.get(), picScale(c, *p.im, scale), std::cos(r), std::sin(r), N / 2.0, c.img.a, c.a};
+  return p;
+}
+
+// Lets the kept samples go when they are of another place than `place`,
+// keeping their memory (called under the lock). Answers whether they are of
+// this place.
+bool keptHere(KeptPictures& kp, const PicPlace& place) {
+  if (kp.kept && samePlace(kp.kept->place, place)) return true;
+  // Every copy is taken under this lock: with none left elsewhere, the
+  // memory can go to the next samples.
+  if (kp.kept && kp.kept.use_count() == 1) kp.spare = std::move(kp.kept->v);
+  kp.kept.reset();
+  return false;
+}
+
+// Room for the samples of the picture's place, from the spare memory (called
+// under the lock): every row's span and its four runs, each run's spare
+// float +0.
+std::shared_ptr<PicKept> startKeeping(KeptPictures& kp, const PicAt& p) {
+  auto kk = std::make_shared<PicKept>();
+  kk->tex = p.tex, kk->place = p.place, kk->v = std::move(kp.spare);
+  const int N = p.N;
+  kk->lo.resize(size_t(N)), kk->hi.resize(size_t(N)), kk->at.resize(size_t(N));
+  size_t total = 0;
+  for (int py = 0; py < N; py++) {
+    p.span(py, kk->lo[size_t(py)], kk->hi[size_t(py)]);
+    kk->at[size_t(py)] = total;
+    if (kk->lo[size_t(py)] <= kk->hi[size_t(py)]) total += 4 * kk->stride(py);
+  }
+  kk->v.resize(total);  // every other float of the spans is written as the picture is sampled
+  for (int py = 0; py < N; py++)
+    if (kk->lo[size_t(py)] <= kk->hi[size_t(py)])
+      for (size_t run = 1; run <= 4; run++) kk->v[kk->at[size_t(py)] + run * kk->stride(py) - 1] = 0;
+  return kk;
+}
+
+// Keeps the samples for the next renders, unless another place was shown
+// meanwhile.
+void finishKeeping(std::shared_ptr<PicKept>&& keeping) {
+  KeptPictures& kp = keptPictures();
+  std::lock_guard<std::mutex> l(kp.mu);
+  if (samePlace(kp.last, keeping->place)) kp.kept = std::move(keeping);
+}
+
+int sideAt(const XCfg& c, double scale) { return 2 * int(std::ceil(extentAt(c, scale))); }
 
 int hexDigit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
@@ -255,11 +339,11 @@ bool inside(const Shape& s, double x, double y) {
 
 int extentOf(const XCfg& c) { return int(std::ceil(extentAt(c, 1))); }
 
-XBitmap renderX(const XCfg& c, double fire, double scale) {
-  XBitmap out;
-  const int N = 2 * int(std::ceil(extentAt(c, scale)));
-  const double half = N / 2.0;
-  out.side = N;
+namespace {
+
+// Renders into the N x N x 4 bytes that `zeroed` answers, all 0: it is called
+// once, on the calling thread, while the other threads work out the coverage.
+void drawX(const XCfg& c, double fire, double scale, int N, const std::function<uint8_t*()>& zeroed) {
 
   double g = c.fire.on ? c.fire.gap * fire : 0;
   std::vector<Shape> shapes = shapesOf(g, c);
@@ -283,34 +367,15 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   }
   // The bitmap's bytes start as 0 (what no layer reaches keeps), set while
   // the other threads work out the coverage.
-  cover(jobs, N, SS, [&] { out.px.assign(size_t(N) * N * 4, 0); });
+  uint8_t* px = nullptr;
+  cover(jobs, N, SS, [&] { px = zeroed(); });
   std::vector<float>& glow = sc.glow;
   PixRect glowArea;
   if (c.glow.on) glowArea = blur3(fill, glow, sc.tmp, N, glowRadius(c, scale), fillArea);
 
   // The picture, sampled bilinearly where the final pass needs it.
-  std::shared_ptr<const Image> im = c.img.on ? decodePic(c.img.src) : nullptr;
-  double k = 1, pcr = 1, psr = 0;
-  if (im) {
-    k = picScale(c, *im, scale);
-    double r = -c.rot * kDeg;
-    pcr = std::cos(r), psr = std::sin(r);
-  }
-  // The bitmap columns of one row where the picture can show: its turned
-  // rectangle with the one-pixel bilinear fringe, and a spare pixel each side.
-  auto picSpan = [&](int py, int& lo, int& hi) {
-    lo = 0, hi = -1;
-    if (!im) return;
-    const double dy = py + 0.5 - half, su = k * (im->w / 2.0 + 0.5) + 1e-6, sv = k * (im->h / 2.0 + 0.5) + 1e-6;
-    Span sp;  // in dx, the offset of a pixel centre from the middle
-    sp.atMost(pcr, su + dy * psr);
-    sp.atMost(-pcr, su - dy * psr);
-    sp.atMost(psr, sv - dy * pcr);
-    sp.atMost(-psr, sv + dy * pcr);
-    if (!(sp.lo <= sp.hi)) return;
-    auto col = [&](double dx) { return std::clamp(dx + half - 0.5, -2.0, double(N + 1)); };
-    lo = std::max(0, int(std::ceil(col(sp.lo))) - 1), hi = std::min(N - 1, int(std::floor(col(sp.hi))) + 1);
-  };
+  const PicAt pic = pictureAt(c, scale, N);
+  const PicPlace& place = pic.place;
   Rgb col = rgbOf(c.color);
   if (!c.fire.col.empty() && fire > 0) {
     Rgb fc = rgbOf(c.fire.col);
@@ -319,10 +384,6 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   }
   const Rgb olc = rgbOf(c.ol.color);
 
-  PicPlace place;
-  std::shared_ptr<const PicTexels> tex = im ? picTexels(im) : nullptr;
-  if (im) place = {tex.get(), k, pcr, psr, half, c.img.a, c.a};
-
   // The picture's samples: read from the last render's when it kept this
   // place, or kept from this render when the last one showed it too.
   std::shared_ptr<const PicKept> kept;
@@ -330,34 +391,13 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
   {
     KeptPictures& kp = keptPictures();
     std::lock_guard<std::mutex> l(kp.mu);
-    if (kp.kept && samePlace(kp.kept->place, place)) {
+    if (keptHere(kp, place)) {
       kept = kp.kept;
     } else {
-      // Every copy is taken under this lock: with none left elsewhere, the
-      // memory can go to the next samples.
-      if (kp.kept && kp.kept.use_count() == 1) kp.spare = std::move(kp.kept->v);
-      kp.kept.reset();
-      if (!im || N < kKeepSide) std::vector<float>().swap(kp.spare);
-      if (samePlace(kp.last, place) && N >= kKeepSide) {
-        keeping = std::make_shared<PicKept>();
-        keeping->tex = tex, keeping->place = place, keeping->v = std::move(kp.spare);
-      }
-      kp.lastTex = tex, kp.last = place;
+      if (!pic.im || N < kKeepSide) std::vector<float>().swap(kp.spare);
+      if (samePlace(kp.last, place) && N >= kKeepSide) keeping = startKeeping(kp, pic);
+      kp.lastTex = pic.tex, kp.last = place;
     }
-  }
-  if (keeping) {
-    PicKept& kk = *keeping;
-    kk.lo.resize(size_t(N)), kk.hi.resize(size_t(N)), kk.at.resize(size_t(N));
-    size_t total = 0;
-    for (int py = 0; py < N; py++) {
-      picSpan(py, kk.lo[size_t(py)], kk.hi[size_t(py)]);
-      kk.at[size_t(py)] = total;
-      if (kk.lo[size_t(py)] <= kk.hi[size_t(py)]) total += 4 * kk.stride(py);
-    }
-    kk.v.resize(total);  // every float of the spans is written in the final pass
-    for (int py = 0; py < N; py++)
-      if (kk.lo[size_t(py)] <= kk.hi[size_t(py)])
-        for (size_t run = 1; run <= 4; run++) kk.v[kk.at[size_t(py)] + run * kk.stride(py) - 1] = 0;
   }
 
   auto rowIn = [](const PixRect& r, int py) { return r.y0 <= py && py <= r.y1 && r.x0 <= r.x1; };
@@ -368,7 +408,7 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
       const bool inFill = rowIn(fillArea, py), inOutline = c.ol.on && rowIn(outlineArea, py),
                  inGlow = c.glow.on && rowIn(glowArea, py);
       int lo = N, hi = -1, picLo, picHi;
-      picSpan(py, picLo, picHi);
+      pic.span(py, picLo, picHi);
       if (picLo <= picHi) lo = picLo, hi = picHi;
       if (inFill) lo = std::min(lo, fillArea.x0), hi = std::max(hi, fillArea.x1);
       if (inOutline) lo = std::min(lo, outlineArea.x0), hi = std::max(hi, outlineArea.x1);
@@ -420,16 +460,61 @@ XBitmap renderX(const XCfg& c, double fire, double scale) {
           layerAlphas(L, i0, i1, &fill[row + x0], c.a, 1, false);
           overColourSparse(L, i0, i1, col);
         }
-        writeChunk(L, n, &out.px[(row + x0) * 4]);
+        writeChunk(L, n, &px[(row + x0) * 4]);
       }
     }
   });
-  if (keeping) {
+  if (keeping) finishKeeping(std::move(keeping));
+}
+
+}  // namespace
+
+int sideX(const XCfg& c, double scale) { return sideAt(c, scale); }
+
+XBitmap renderX(const XCfg& c, double fire, double scale) {
+  XBitmap out;
+  out.side = sideAt(c, scale);
+  drawX(c, fire, scale, out.side, [&] {
+    out.px.assign(size_t(out.side) * size_t(out.side) * 4, 0);
+    return out.px.data();
+  });
+  return out;
+}
+
+void renderXInto(const XCfg& c, double fire, double scale, uint8_t* px) {
+  const int N = sideAt(c, scale);
+  drawX(c, fire, scale, N, [&] {
+    std::memset(px, 0, size_t(N) * size_t(N) * 4);
+    return px;
+  });
+}
+
+void keepPicture(const XCfg& c, double scale) {
+  const int N = sideAt(c, scale);
+  if (N < kKeepSide || !c.img.on) return;
+  const PicAt pic = pictureAt(c, scale, N);
+  if (!pic.im) return;
+  std::shared_ptr<PicKept> keeping;
+  {
     KeptPictures& kp = keptPictures();
     std::lock_guard<std::mutex> l(kp.mu);
-    if (samePlace(kp.last, place)) kp.kept = std::move(keeping);  // unless another render showed another place meanwhile
+    if (keptHere(kp, pic.place)) return;
+    keeping = startKeeping(kp, pic);
+    kp.lastTex = pic.tex, kp.last = pic.place;
   }
-  return out;
+  // The samples alone, a chunk at a time as the final pass takes them; the
+  // layer they make is not needed.
+  PicKept& kk = *keeping;
+  forRowBands(0, N - 1, N, [&](int b0, int b1) {
+    Chunk L{};
+    for (int py = b0; py <= b1; py++) {
+      const int lo = kk.lo[size_t(py)], hi = kk.hi[size_t(py)];
+      for (int x0 = lo; x0 <= hi; x0 += kChunk)
+        pictureUnder(L, 0, x0, std::min(kChunk, hi - x0 + 1), py, kk.place, &kk.v[kk.at[size_t(py)] + size_t(x0 - lo)],
+                     kk.stride(py));
+    }
+  });
+  finishKeeping(std::move(keeping));
 }
 
 }  // namespace om

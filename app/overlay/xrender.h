@@ -45,6 +45,19 @@ struct XBitmap {
 // Renders at a fire level 0..1 (shot bloom) and a scale (screen pixels per
 // crosshair pixel). The side does not depend on the fire level.
 XBitmap renderX(const XCfg& c, double fire, double scale);
+// The side of the bitmaps renderX makes for c at a scale.
+int sideX(const XCfg& c, double scale);
+// renderX into px, sideX(c, scale) squared times 4 bytes, which it sets
+// whole: for a caller that keeps that memory from one render to the next
+// (fresh memory for a large crosshair costs several milliseconds).
+void renderXInto(const XCfg& c, double fire, double scale, uint8_t* px);
+// Samples a large crosshair's picture where renderX(c, any fire, scale) shows
+// it and keeps the samples, as a shot's renders keep them from its first frame
+// on: the overlay calls it on a frame with nothing to draw after a crosshair
+// first shows, so that the first frame of its first shot only reads them.
+// Does nothing when they are kept already, or for a small crosshair or one
+// without a picture.
+void keepPicture(const XCfg& c, double scale);
 
 // A PNG data URL decoded to straight RGBA (through a small cache); null when it
 // is not a PNG of at most 256 x 256 pixels or does not decode.

@@ -361,6 +361,25 @@ TEST(Render, BigDocumentsGolden) {
   layerLanes(was);
 }
 
+TEST(Render, IntoKeptMemorySetsEveryByte) {
+  // Memory kept from another render (here: every byte 0xAB) comes out byte
+  // for byte as a fresh bitmap, for a small crosshair drawn on one thread and
+  // a large one spread over several.
+  const std::string docs[] = {
+      "{}",
+      R"({"sc":2,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12},"ring":{"on":true,"r":60,"dash":12},)"
+      R"("fire":{"on":true,"gap":20},"img":{"on":true,"s":128,"a":0.8,"src":")" +
+          test::gradientPictureURL() + R"("}})"};
+  for (const std::string& doc : docs) {
+    XCfg c = cleanJSON(doc);
+    const XBitmap want = renderX(c, 0.5, 1);
+    ASSERT_EQ(sideX(c, 1), want.side);
+    std::vector<uint8_t> px(want.px.size(), 0xAB);
+    renderXInto(c, 0.5, 1, px.data());
+    EXPECT_TRUE(px == want.px) << doc.substr(0, 40);
+  }
+}
+
 TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
   // The largest crosshair the bounds allow: a 256 px picture under every kind
   // of shape, glow 12, outline 4, scale 4. Its rows are spread over threads;
@@ -408,4 +427,16 @@ TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
   XBitmap turnedFresh = renderX(turned, 1, 1);
   renderX(turned, 0, 1);
   EXPECT_TRUE(renderX(turned, 1, 1).px == turnedFresh.px);
+  // Kept between renders, as the overlay keeps them on the frame after a
+  // crosshair first shows: the shot's renders read them.
+  turned.rot += 1;
+  const XBitmap half = renderX(turned, 0.5, 1);
+  renderX(cleanJSON("{}"), 0, 1);  // another crosshair: nothing kept
+  const XBitmap open = renderX(turned, 1, 1);
+  renderX(cleanJSON("{}"), 0, 1);
+  renderX(turned, 0, 1);
+  keepPicture(turned, 1);
+  keepPicture(turned, 1);  // kept already: nothing to do
+  EXPECT_TRUE(renderX(turned, 0.5, 1).px == half.px);
+  EXPECT_TRUE(renderX(turned, 1, 1).px == open.px);
 }
