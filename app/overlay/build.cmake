@@ -1,5 +1,8 @@
-# The system tests' key presser (Windows build only).
+# The system tests' key presser (Windows build only), and the crosshair
+# renders bench/render_wine.sh times.
 if(OMBREL_TARGET STREQUAL "win")
+  add_executable(ombrel_rendertime ${CMAKE_SOURCE_DIR}/tests/win/rendertime.cpp)
+  target_link_libraries(ombrel_rendertime PRIVATE ombrel_app -static -static-libgcc -static-libstdc++)
   add_executable(ombrel_sendkeys ${CMAKE_SOURCE_DIR}/tests/win/sendkeys.cpp)
   target_compile_definitions(ombrel_sendkeys PRIVATE UNICODE _UNICODE)
   target_link_options(ombrel_sendkeys PRIVATE -municode -static)
