@@ -14,7 +14,7 @@ namespace om {
 
 void PixBuf::blend(int x, int y, float r, float g, float b, float a) {
   if (x < 0 || y < 0 || x >= w || y >= h || a <= 0) return;
-  uint8_t* p = px + (size_t(y) * size_t(w) + size_t(x)) * 4;
+  uint8_t* p = px + (size_t(y) * size_t(stride > 0 ? stride : w) + size_t(x)) * 4;
   float k = 1 - a;
   p[0] = uint8_t(b * a + float(p[0]) * k);
   p[1] = uint8_t(g * a + float(p[1]) * k);
@@ -135,14 +135,11 @@ void drawScope(const os::Dib& d, int cx, int cy, const std::string& fallback, do
   // pass of their own; a failed copy shows black.
   if (!os::copyScreen(d, m, m, L, cx - s / 2, cy - s / 2, s)) std::memset(d.bits, 0, size_t(n) * size_t(n) * 4);
 
-  // The reticle is drawn into the lens square alone.
-  std::vector<uint8_t> sq(size_t(L) * size_t(L) * 4);
-  for (int y = 0; y < L; y++)
-    std::memcpy(&sq[size_t(y) * size_t(L) * 4], d.bits + ((size_t(y + m) * size_t(n)) + size_t(m)) * 4, size_t(L) * 4);
-  PixBuf pb{sq.data(), L, L};
+  // The reticle is drawn into the lens square alone, in place (a copy of the
+  // square in fresh memory each frame cost more than the drawing: some
+  // 2.5 ms a megabyte under Wine).
+  PixBuf pb{d.bits + (size_t(m) * size_t(n) + size_t(m)) * 4, L, L, n};
   drawReticle(pb, L, cfg.reticle, cfg.retColor);
-  for (int y = 0; y < L; y++)
-    std::memcpy(d.bits + ((size_t(y + m) * size_t(n)) + size_t(m)) * 4, &sq[size_t(y) * size_t(L) * 4], size_t(L) * 4);
 
   std::string ringText = cfg.ringColor.empty() ? fallback : cfg.ringColor;
   if (!isColour(ringText)) ringText = "#f0f6ff";

@@ -15,6 +15,7 @@ namespace om {
 struct PixBuf {
   uint8_t* px = nullptr;
   int w = 0, h = 0;
+  int stride = 0;  // pixels from one row to the next, when not w
   // Lays a straight colour (0..255) with alpha a over one pixel; the alpha byte becomes 255.
   void blend(int x, int y, float r, float g, float b, float a);
   // Fills the rectangle, anti-aliased by area coverage.

@@ -84,6 +84,11 @@ TEST(Lens, ShadowMarginFadeAndRing) {
     EXPECT_EQ(b.at(182, 10)[3] > 0 && b.at(182, 10)[0] == 0, true);
     EXPECT_EQ(b.at(0, 0)[3], 0);
     EXPECT_EQ(b.sum(), 0x98f20e1abf8bd8f5ull) << std::hex << b.sum();  // pins the whole picture
+    // A reticle goes in the lens square inside the margin.
+    s.reticle = "mildot", s.retColor = "#ff0000";
+    drawScope(b.d, 960, 540, "", 2.5, 1, s);
+    EXPECT_EQ(b.sum(), 0x66f4522e4d022de0ull) << std::hex << b.sum();
+    s.reticle = "none";
   }
   s.size = 100;
   EXPECT_EQ(lensMargin(s), 10);
