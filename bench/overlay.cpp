@@ -230,6 +230,30 @@
 // wait on memory); helpers that stand aside while another of the render's
 // threads runs a band on their processor (no faster when piled); 32 columns
 // a block in the blur.
+//
+// What the overlay draws after the crosshair is changed, frame by frame
+// (BM_RenderLargestChangeThenShot, new): the rest render, then after a pause
+// a shot, whose first frame used to take the picture's samples afresh and
+// keep them (the slowest frame of all: 3.5-4.4 ms, against 2.7-3.0 for the
+// shot's frames that read them). The overlay now keeps them on its next frame
+// after the rest render, which has nothing to draw (keepPicture), so the
+// shot's first frame reads them too. It also draws each render straight into
+// the window's bitmap (renderXInto), which stays from one render to the next:
+// a new 8.8 MB bitmap each render, copied into the window's, is fresh memory
+// from the system every time, some 25 ms a render in the Windows build under
+// Wine (bench/render_wine.sh; this host build's allocator keeps the memory,
+// so the benchmarks here never showed it). Measured 2026-12-18 with the load
+// average at 3-4, 8 threads, medians of five, three runs (ms; the time is
+// the mean of each run's slowest frame):
+//                                        time        rest       shot1      shotn
+//   BM_RenderLargestChangeThenShot/0     3.54-3.73   2.81-2.97  3.37-3.51  3.33-3.55   (nothing kept in the pause)
+//   BM_RenderLargestChangeThenShot/1     3.52-3.90   2.91-3.21  2.74-3.01  3.47-3.86   (the overlay's way)
+// The slowest frames are now a shot's last ones, fully open (3.4-3.9 ms):
+// the glow's blur takes half of them (2.0 ms on eight threads against 4.5 on
+// one; by timers around each set of columns, all eight threads start at once,
+// and each block of 64 columns takes three to four times as long as it does
+// alone, its rows written by the other threads' row pass: the passes wait on
+// the data moving between processors, not on idle threads).
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
