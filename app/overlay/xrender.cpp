@@ -176,7 +176,7 @@ std::shared_ptr<PicKept> startKeeping(KeptPictures& kp, const PicAt& p) {
     kk->at[size_t(py)] = total;
     if (kk->lo[size_t(py)] <= kk->hi[size_t(py)]) total += 4 * kk->stride(py);
   }
-  kk->v.resize(total);  // every other float of the spans is written as the picture is sampled
+  kk->v.resize(total);  // the spans' other floats are written as the picture is sampled
   for (int py = 0; py < N; py++)
     if (kk->lo[size_t(py)] <= kk->hi[size_t(py)])
       for (size_t run = 1; run <= 4; run++) kk->v[kk->at[size_t(py)] + run * kk->stride(py) - 1] = 0;
@@ -344,7 +344,6 @@ namespace {
 // Renders into the N x N x 4 bytes that `zeroed` answers, all 0: it is called
 // once, on the calling thread, while the other threads work out the coverage.
 void drawX(const XCfg& c, double fire, double scale, int N, const std::function<uint8_t*()>& zeroed) {
-
   double g = c.fire.on ? c.fire.gap * fire : 0;
   std::vector<Shape> shapes = shapesOf(g, c);
   for (Shape& s : shapes) scaleShape(s, scale);
