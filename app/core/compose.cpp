@@ -65,7 +65,7 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
   const std::string& code = crosshairCode(c, game);  // no copy a frame
   if (code != s.code || !s.hasDoc) {
     auto [doc, ok] = decodeCode(code);
-    if (ok) s.doc = doc, s.code = code, s.hasDoc = true;
+    if (ok) s.doc = doc, s.code = code, s.hasDoc = true, s.codeTurn++;
   }
 
   // The shot bloom.
@@ -86,25 +86,27 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
   if (visible && !crosshairVisible(c, panic, game, lens, true)) visible = !down(kRmb);
   os::Window win = f.wins ? f.wins->cross : nullptr;
   if (visible) {
-    std::string key = s.code + "|" + ftoa1(s.fire);
+    // What is drawn is known by the code's turn and the fire level's text:
+    // a code can hold a whole picture, too long to copy every frame.
+    std::string fireText = ftoa1(s.fire);
     auto drawn = [&] {
       XCfg doc = s.doc;
       if (!doc.fire.on) doc.fire.gap = 0;  // a colour-only flash does not spread
       return doc;
     };
-    if (key != s.drawnKey) {
+    if (s.drawnFire.empty() || s.drawnTurn != s.codeTurn || fireText != s.drawnFire) {
       // Drawn straight into the window's bitmap, which stays from one render
       // to the next.
       const XCfg doc = drawn();
       const int side = sideX(doc, 1.0);
       s.bmp.size(side, side);
       if (s.bmp.d.bits) renderXInto(doc, s.fire, 1.0, s.bmp.d.bits);
-      s.drawnKey = key;
-    } else if (fireOn && s.keptCode != s.code) {
+      s.drawnTurn = s.codeTurn, s.drawnFire = std::move(fireText);
+    } else if (fireOn && s.keptTurn != s.codeTurn) {
       // A frame with nothing to draw: a large picture's samples are kept now,
       // so that the first frame of a shot does not sample it.
       keepPicture(drawn(), 1.0);
-      s.keptCode = s.code;
+      s.keptTurn = s.codeTurn;
     }
     if (const os::Dib& d = s.bmp.d; d.bits) {
       Point ctr = crosshairCentre(f.mon, c);
@@ -114,7 +116,7 @@ void composeCrosshair(Composer& s, Frame& f, const Config& c, bool panic, const 
   if (visible != s.winShown) {
     os::show(win, visible);
     s.winShown = visible;
-    if (!visible) s.drawnKey.clear();
+    if (!visible) s.drawnFire.clear();
   }
 }
 

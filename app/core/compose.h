@@ -40,11 +40,15 @@ struct OwnedDib {
 // The UI thread's composition state between frames.
 struct Composer {
   std::string code;  // last decoded crosshair code
+  uint64_t codeTurn = 0;  // counts the codes decoded: 1 for the first
   XCfg doc;          // its cleaned document
   bool hasDoc = false;
   OwnedDib bmp;          // the crosshair bitmap
-  std::string drawnKey;  // code and fire level it was rendered for
-  std::string keptCode;  // code whose picture's samples were kept for its shots
+  // The code (by its turn) and fire level (as ftoa1 writes it) the bitmap was
+  // rendered for; drawnFire empty: nothing drawn.
+  uint64_t drawnTurn = 0;
+  std::string drawnFire;
+  uint64_t keptTurn = 0;  // the code whose picture's samples were kept for its shots
   bool winShown = false;
   bool firing = false;  // a fire start exists
   UiClock::time_point fireStart{};
