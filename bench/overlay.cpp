@@ -266,34 +266,14 @@
 #include <string>
 #include <thread>
 
-#include "base/base64.h"
-#include "base/png.h"
 #include "overlay/panel.h"
+#include "overlay/picture.h"
 #include "overlay/raster.h"
 #include "overlay/xrender.h"
 
 namespace {
 
 using namespace om;
-
-std::string bigPicture() {
-  std::vector<uint8_t> bgra(256 * 256 * 4);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) {
-      uint8_t* p = &bgra[(size_t(y) * 256 + x) * 4];
-      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t((x + y) / 2), p[3] = 255;
-    }
-  return "data:image/png;base64," + b64encode(encodePNG(bgra, 256, 256));
-}
-
-XCfg largest() {
-  return cleanJSON(
-      R"({"sc":4,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12,"a":0.6},"dot":{"on":true,"s":16,"shape":"ci"},)"
-      R"("arms":{"on":true,"n":8,"len":40,"th":10,"gap":40,"tip":"point"},"ring":{"on":true,"r":60,"th":8,"dash":12},)"
-      R"("chev":{"on":true,"s":20,"th":6,"y":40},"brk":{"on":true,"s":50,"len":30,"th":6},)"
-      R"("fire":{"on":true,"gap":20,"col":"#ff0000"},"img":{"on":true,"s":256,"a":1,"src":")" +
-      bigPicture() + R"("}})");
-}
 
 void BM_RenderDefault(benchmark::State& st) {
   XCfg c = cleanJSON("{}");
@@ -311,7 +291,7 @@ double checksum(const std::vector<uint8_t>& px) {
 }
 
 void BM_RenderLargest(benchmark::State& st) {
-  XCfg c = largest();
+  XCfg c = test::largestCrosshair();
   if (!c.img.on) st.SkipWithError("picture refused");
   double fire = double(st.range(0)) / 2;
   int side = 0;
@@ -338,8 +318,8 @@ BENCHMARK(BM_RenderLargest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 // thread sleeps after the checksum, before the next render.
 double firstRenders(benchmark::State& st, int waitMs = 0) {
   const int lanes = layerLanes(int(st.range(0)));
-  static const XCfg c = largest(), turned = [] {
-    XCfg t = largest();
+  static const XCfg c = test::largestCrosshair(), turned = [] {
+    XCfg t = test::largestCrosshair();
     t.rot += 1;
     return t;
   }();
@@ -407,7 +387,7 @@ BENCHMARK(BM_RenderLargestFirstSpread)->Arg(2)->Arg(8)->Unit(benchmark::kMillise
 // A shot as the overlay draws it: the fire level steps from 0 to 1 by a
 // tenth, a render a frame, with the 4 ms a firing frame waits between them.
 void BM_RenderLargestShot(benchmark::State& st) {
-  XCfg c = largest();
+  XCfg c = test::largestCrosshair();
   int step = 0;
   for (auto _ : st) {
     benchmark::DoNotOptimize(renderX(c, (step++ % 11) / 10.0, 1).px.data());
@@ -430,7 +410,7 @@ BENCHMARK(BM_RenderLargestShot)->Unit(benchmark::kMillisecond);
 // mean over the runs.
 void BM_RenderLargestChangeThenShot(benchmark::State& st) {
   const bool keep = st.range(0) != 0;
-  XCfg c = largest();
+  XCfg c = test::largestCrosshair();
   double rest = 0, shot1 = 0, shotn = 0;
   std::vector<uint8_t> px(size_t(sideX(c, 1)) * size_t(sideX(c, 1)) * 4);  // the window's bitmap
   auto timed = [&](const XCfg& d, double fire) {
@@ -466,7 +446,7 @@ BENCHMARK(BM_RenderLargestChangeThenShot)->Arg(0)->Arg(1)->UseManualTime()->Unit
 // all, which other programs' load on the machine changes far less than the
 // time on many threads.
 void BM_RenderLargestOneThread(benchmark::State& st) {
-  XCfg c = largest();
+  XCfg c = test::largestCrosshair();
   const int was = rowBandThreads(1);
   for (auto _ : st) benchmark::DoNotOptimize(renderX(c, 0.5, 1).px.data());
   rowBandThreads(was);

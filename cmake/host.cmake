@@ -59,6 +59,7 @@ if(benchmark_FOUND)
     get_filename_component(n ${b} NAME_WE)
     add_executable(bench_${n} ${b})
     target_link_libraries(bench_${n} PRIVATE ombrel_app benchmark::benchmark benchmark::benchmark_main)
+    target_include_directories(bench_${n} PRIVATE ${CMAKE_SOURCE_DIR}/tests)  # the tests' shared documents
     # What one benchmark alone links (a subsystem's build.cmake declares it).
     if(TARGET bench_${n}_peers)
       target_link_libraries(bench_${n} PRIVATE bench_${n}_peers)

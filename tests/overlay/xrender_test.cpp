@@ -385,18 +385,7 @@ TEST(Render, LargestDocumentSameOnOneThreadAndOnMany) {
   // of shape, glow 12, outline 4, scale 4. Its rows are spread over threads;
   // on the calling thread alone it must come out byte for byte the same, and
   // as it always has.
-  std::vector<uint8_t> bgra(256 * 256 * 4);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) {
-      uint8_t* p = &bgra[(size_t(y) * 256 + x) * 4];
-      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t((x + y) / 2), p[3] = 255;
-    }
-  XCfg c = cleanJSON(
-      R"({"sc":4,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12,"a":0.6},"dot":{"on":true,"s":16,"shape":"ci"},)"
-      R"("arms":{"on":true,"n":8,"len":40,"th":10,"gap":40,"tip":"point"},"ring":{"on":true,"r":60,"th":8,"dash":12},)"
-      R"("chev":{"on":true,"s":20,"th":6,"y":40},"brk":{"on":true,"s":50,"len":30,"th":6},)"
-      R"("fire":{"on":true,"gap":20,"col":"#ff0000"},"img":{"on":true,"s":256,"a":1,"src":"data:image/png;base64,)" +
-      b64encode(encodePNG(bgra, 256, 256)) + R"("}})");
+  XCfg c = test::largestCrosshair();
   ASSERT_TRUE(c.img.on);
   XBitmap many = renderX(c, 0.5, 1);
   const int was = rowBandThreads(1);

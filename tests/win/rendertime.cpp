@@ -20,34 +20,14 @@
 #include <cstring>
 #include <vector>
 
-#include "base/base64.h"
-#include "base/png.h"
+#include "overlay/picture.h"
 #include "overlay/xrender.h"
 
 using namespace om;
 
-namespace {
-
-XCfg largest() {
-  std::vector<uint8_t> bgra(256 * 256 * 4);
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) {
-      uint8_t* p = &bgra[(size_t(y) * 256 + x) * 4];
-      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t((x + y) / 2), p[3] = 255;
-    }
-  return cleanJSON(
-      R"({"sc":4,"rot":15,"ol":{"on":true,"w":4},"glow":{"on":true,"r":12,"a":0.6},"dot":{"on":true,"s":16,"shape":"ci"},)"
-      R"("arms":{"on":true,"n":8,"len":40,"th":10,"gap":40,"tip":"point"},"ring":{"on":true,"r":60,"th":8,"dash":12},)"
-      R"("chev":{"on":true,"s":20,"th":6,"y":40},"brk":{"on":true,"s":50,"len":30,"th":6},)"
-      R"("fire":{"on":true,"gap":20,"col":"#ff0000"},"img":{"on":true,"s":256,"a":1,"src":"data:image/png;base64,)" +
-      b64encode(encodePNG(bgra, 256, 256)) + R"("}})");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3, runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
-  XCfg c = largest();
+  XCfg c = test::largestCrosshair();
   if (!c.img.on) return 1;
   const size_t bytes = size_t(sideX(c, 1)) * size_t(sideX(c, 1)) * 4;
   std::vector<uint8_t> window(bytes);
